@@ -1,0 +1,67 @@
+#include "platform/fake_platform.h"
+
+#include <limits>
+
+void FakeInputServices::SendMouseInput(const MouseRecord& record)
+{
+    ++injectionAttempts;
+    if (refuseInjection)
+        return;
+    records.push_back(record);
+    if ((record.dwFlags & MOUSE_LEFTUP) != 0 && records.size() >= 2 &&
+        (records[records.size() - 2].dwFlags & MOUSE_LEFTDOWN) != 0)
+        leftClickTimes.push_back(clock_.now);
+}
+
+bool FakeInputServices::GetCursorPos(ScreenPoint& point)
+{
+    if (!cursorReadable)
+        return false;
+    point = cursor;
+    return true;
+}
+
+void FakeInputServices::Sleep(std::uint32_t milliseconds)
+{
+    sleeps.push_back(milliseconds);
+    recordsBeforeSleep.push_back(injectionAttempts);
+    clock_.now += milliseconds;
+}
+
+bool FakeTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
+{
+    if (timersLeft == 0)
+        return false;
+    if (timersLeft > 0)
+        --timersLeft;
+    ++starts;
+    timers_[&timer] = {periodMs, clock_.now + periodMs, nextOrder_++};
+    return true;
+}
+
+void FakeTimerHost::StopSystemTimer(TTimer& timer)
+{
+    timers_.erase(&timer);
+}
+
+void FakeTimerHost::Advance(std::uint64_t ms)
+{
+    const std::uint64_t end = clock_.now + ms;
+    for (;;) {
+        // The earliest due tick; among equal times, the timer started first.
+        const TTimer* due = nullptr;
+        Entry best{0, std::numeric_limits<std::uint64_t>::max(), 0};
+        for (const auto& [timer, entry] : timers_)
+            if (entry.next < best.next || (entry.next == best.next && entry.order < best.order)) {
+                due = timer;
+                best = entry;
+            }
+        if (due == nullptr || best.next > end)
+            break;
+        clock_.now = best.next;
+        timers_[due].next += best.period;
+        auto* timer = const_cast<TTimer*>(due);
+        DispatchEvent(display_, "Project1", [timer] { timer->Tick(); });
+    }
+    clock_.now = end;
+}
