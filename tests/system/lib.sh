@@ -17,7 +17,7 @@ system_test_cleanup() {
     local status=$?
     if [ "$WINE_STARTED" = 1 ]; then
         WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -k >/dev/null 2>&1 || true
-        WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -w >/dev/null 2>&1 || true
+        stop_wine_processes
     fi
     local i
     for ((i = ${#SYSTEM_TEST_PIDS[@]} - 1; i >= 0; i--)); do
@@ -33,6 +33,21 @@ system_test_cleanup() {
 }
 trap system_test_cleanup EXIT
 trap 'exit 130' INT TERM
+
+# Wine's processes are daemons, not our children: they are known by the
+# prefix in their environment, which is ours alone.
+wine_processes() {
+    grep -lsz "^WINEPREFIX=$WINEPREFIX\$" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+}
+
+stop_wine_processes() {
+    local tries=0 pids
+    while pids=$(wine_processes) && [ -n "$pids" ] && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+}
 
 fail() {
     echo "FAIL: $*" >&2
