@@ -16,7 +16,7 @@ WINE_STARTED=0
 system_test_cleanup() {
     local status=$?
     if [ "$WINE_STARTED" = 1 ]; then
-        WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX="$WINEPREFIX" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
         stop_wine_processes
     fi
     local i
