@@ -53,8 +53,8 @@ std::int32_t ClampToAxis(std::int32_t value, std::int32_t extent)
     return std::clamp<std::int32_t>(value, 0, UsableExtent(extent) - 1);
 }
 
-// One step of at most maxStep from `from` towards `to`. The distance is
-// taken in 64 bits: the cursor may stand far off the primary screen.
+// One step of at most maxStep from `from` towards `to`; both lie on the
+// screen, but the distance is taken in 64 bits all the same.
 std::int32_t StepTowards(std::int32_t from, std::int32_t to, std::int32_t maxStep)
 {
     const std::int64_t d = std::clamp<std::int64_t>(std::int64_t{to} - from, -std::int64_t{maxStep}, maxStep);
@@ -123,11 +123,16 @@ void MoveCursorTo(std::int32_t X, std::int32_t Y, std::int32_t MaxStep, std::uin
             Services->Sleep(StepDelay);
         return;
     }
-    while (p != target) {
+    if (p == target)
+        return;
+    // The path starts from the screen's nearest point to the cursor, so that a
+    // cursor reported far away cannot cost a flood of steps.
+    p = {ClampToAxis(p.x, screen.width), ClampToAxis(p.y, screen.height)};
+    do {
         p.x = StepTowards(p.x, target.x, MaxStep);
         p.y = StepTowards(p.y, target.y, MaxStep);
         InjectMove(p, screen);
         if (StepDelay != 0)
             Services->Sleep(StepDelay);
-    }
+    } while (p != target);
 }

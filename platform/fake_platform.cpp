@@ -1,9 +1,12 @@
 #include "platform/fake_platform.h"
 
 #include <limits>
+#include <stdexcept>
 
 void FakeInputServices::SendMouseInput(const MouseRecord& record)
 {
+    if (injectionLimit && injectionAttempts >= *injectionLimit)
+        throw std::runtime_error("more mouse injections than the test allows");
     ++injectionAttempts;
     if (refuseInjection)
         return;
@@ -30,6 +33,10 @@ void FakeInputServices::Sleep(std::uint32_t milliseconds)
 
 bool FakeTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 {
+    // The timers never ask for a period of 0; if they did, Advance would
+    // deliver ticks without end.
+    if (periodMs == 0)
+        throw std::logic_error("a system timer with a period of 0");
     if (timersLeft == 0)
         return false;
     if (timersLeft > 0)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     std::vector<std::uint64_t> leftClickTimes;
     // Any record, refused or not, counts here.
     std::size_t injectionAttempts = 0;
+    // A guard for tests of loops that might not end: once this many records
+    // have been offered, the next one throws instead of being taken, so the
+    // test fails rather than hangs. Off unless a test sets it.
+    std::optional<std::size_t> injectionLimit;
 
 private:
     VirtualClock& clock_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "input/SIMouseKeyboard.h"
+#include "ui/Errors.h"
 #include "ui/FieldNumber.h"
 #include "ui/FormDesign.h"
 
@@ -17,6 +18,21 @@ std::string DesignText(const char* name)
 std::uint32_t FieldMilliseconds(const TEdit& edit)
 {
     return static_cast<std::uint32_t>(StrToInt(edit.Text));
+}
+
+// Without its stop timer a run would click until the window is closed. If
+// the system refuses that timer, the run ends at once (both timers off, so
+// that the next press starts afresh) and the error goes on to be shown.
+template <typename Arm>
+void ArmStopTimer(TForm1& form, Arm arm)
+{
+    try {
+        arm();
+    } catch (const EOutOfResources&) {
+        form.Timer1.SetEnabled(false);
+        form.Timer2.SetEnabled(false);
+        throw;
+    }
 }
 
 // The steps of the cursor move that a press of the button makes.
@@ -51,9 +67,10 @@ void TForm1::Button1Click()
     if (CheckBox1.Checked)
         return; // position test only
     Timer1.SetInterval(FieldMilliseconds(Edit5));
-    Timer2.SetInterval(FieldMilliseconds(Edit6));
+    const std::uint32_t runLength = FieldMilliseconds(Edit6);
+    ArmStopTimer(*this, [&] { Timer2.SetInterval(runLength); });
     Timer1.SetEnabled(true);
-    Timer2.SetEnabled(true);
+    ArmStopTimer(*this, [&] { Timer2.SetEnabled(true); });
 }
 
 void TForm1::Timer1Timer()
