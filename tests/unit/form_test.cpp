@@ -1,0 +1,523 @@
+// The main window's handlers over the fake platform: what a press of the
+// button does with the fields, how a click run goes from start to end, and
+// what a bad field or a refused timer leaves behind.
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_platform.h"
+#include "ui/FormDesign.h"
+#include "ui/Unit1.h"
+
+using unit_fixture::FakeWorld;
+using unit_fixture::Flags;
+using unit_fixture::LandingPoint;
+using unit_fixture::LandingPoints;
+
+namespace {
+
+constexpr std::uint32_t MoveFlags = 0x8001;
+constexpr std::uint32_t LeftDown = 0x0002;
+constexpr std::uint32_t LeftUp = 0x0004;
+constexpr std::uint32_t LongestPeriod = 2147483647u;
+
+class ClickerWindow : public ::testing::Test {
+protected:
+    FakeWorld world;
+    FakeInputServices& input = world.input;
+    FakeTimerHost& timers = world.timers;
+    TForm1 form{world.timers};
+
+    // A press of "Stat", delivered as the message loop delivers it.
+    void Press() { world.Dispatch(form.ClickHandler("Button1")); }
+
+    std::size_t Clicks() const { return input.leftClickTimes.size(); }
+
+    bool Idle() const
+    {
+        return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !timers.Running(form.Timer1) &&
+               !timers.Running(form.Timer2);
+    }
+
+    std::vector<std::string> ShownTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& shown : world.display.shown)
+            texts.push_back(shown.title + ": " + shown.text);
+        return texts;
+    }
+
+    std::vector<MouseRecord> MoveRecords() const
+    {
+        std::vector<MouseRecord> moves;
+        std::copy_if(input.records.begin(), input.records.end(), std::back_inserter(moves),
+                     [](const MouseRecord& r) { return r.dwFlags == MoveFlags; });
+        return moves;
+    }
+
+    // Starts the design run (5 ms clicks for 9000 ms) and lets `elapsed` pass.
+    void RunFor(std::uint64_t elapsed)
+    {
+        Press();
+        ASSERT_TRUE(world.display.shown.empty());
+        timers.Advance(elapsed);
+    }
+};
+
+std::string ConversionMessage(const std::string& text)
+{
+    return "Project1: '" + text + "' is not a valid integer value.";
+}
+
+// ---- The window as it starts ------------------------------------------------
+
+TEST_F(ClickerWindow, StartsWithTheDesignValuesAndIdle)
+{
+    EXPECT_EQ(form.Caption, "2013-11.11");
+    EXPECT_EQ(form.Edit1.Text, "500");
+    EXPECT_EQ(form.Edit2.Text, "550");
+    EXPECT_EQ(form.Edit5.Text, "5");
+    EXPECT_EQ(form.Edit6.Text, "9000");
+    EXPECT_EQ(form.Button1.Caption, "Stat");
+    EXPECT_FALSE(form.CheckBox1.Checked);
+    EXPECT_EQ(form.Timer1.Interval(), 1000u);
+    EXPECT_EQ(form.Timer2.Interval(), 1000u);
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(ClickerWindow, EveryDesignRowOfAnEditableKindFindsItsComponent)
+{
+    std::set<int> tabOrders;
+    for (const auto& row : Form1Design().controls) {
+        SCOPED_TRACE(row.name);
+        TEdit* edit = form.FindEdit(row.name);
+        TCheckBox* box = form.FindCheckBox(row.name);
+        const bool clickable = static_cast<bool>(form.ClickHandler(row.name));
+        EXPECT_EQ(edit != nullptr, row.kind == ControlKind::Edit);
+        EXPECT_EQ(box != nullptr, row.kind == ControlKind::CheckBox);
+        EXPECT_EQ(clickable, row.kind == ControlKind::Button);
+        if (edit != nullptr) {
+            EXPECT_EQ(edit->Text, row.text);
+        }
+        if (box != nullptr) {
+            EXPECT_EQ(box->Caption, row.text);
+        }
+        if (row.kind != ControlKind::Label) {
+            EXPECT_TRUE(tabOrders.insert(row.tabOrder).second) << "tab order " << row.tabOrder << " used twice";
+        }
+    }
+    // Tab runs through every control without a gap.
+    EXPECT_EQ(tabOrders, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(form.FindEdit("Nothing"), nullptr);
+    EXPECT_FALSE(form.ClickHandler("Nothing"));
+}
+
+// ---- The press: fields and cursor ------------------------------------------
+
+TEST(ClickerWindowTable, ConvertsYBeforeXAndReportsTheFirstBadField)
+{
+    struct Case {
+        const char* x;
+        const char* y;
+        std::string shown; // empty: the press goes through
+    };
+    const Case cases[] = {
+        {"abc", "xyz", ConversionMessage("xyz")},
+        {"abc", "550", ConversionMessage("abc")},
+        {"500", "", ConversionMessage("")},
+        {"500 ", "550", ConversionMessage("500 ")},
+        {"500", "\t550", ConversionMessage("\t550")},
+        {" 500", "  550", ""},
+        {"$1F4", "0x226", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("x '") + c.x + "', y '" + c.y + "'");
+        FakeWorld w;
+        TForm1 f(w.timers);
+        f.Edit1.Text = c.x;
+        f.Edit2.Text = c.y;
+        f.CheckBox1.Checked = true;
+
+        w.Dispatch(f.ClickHandler("Button1"));
+
+        if (c.shown.empty()) {
+            EXPECT_TRUE(w.display.shown.empty());
+            ASSERT_EQ(w.input.records.size(), 1u);
+            EXPECT_EQ(LandingPoint(w.input.records[0], w.input.screen), (ScreenPoint{500, 550}));
+            continue;
+        }
+        ASSERT_EQ(w.display.shown.size(), 1u);
+        EXPECT_EQ(w.display.shown[0].title + ": " + w.display.shown[0].text, c.shown);
+        EXPECT_TRUE(w.input.records.empty()) << "the cursor moved";
+        // The window keeps what the user typed.
+        EXPECT_EQ(f.Edit1.Text, c.x);
+        EXPECT_EQ(f.Edit2.Text, c.y);
+    }
+}
+
+TEST_F(ClickerWindow, WithTheBoxTickedAPressOnlyMovesTheCursor)
+{
+    form.CheckBox1.Checked = true;
+    form.Edit5.Text = "not read"; // the run's fields are not even looked at
+    input.cursor = {0, 0};
+
+    Press();
+    timers.Advance(20000);
+
+    EXPECT_TRUE(world.display.shown.empty());
+    ASSERT_EQ(input.records.size(), 1u);
+    EXPECT_EQ(LandingPoint(input.records[0], input.screen), (ScreenPoint{500, 550}));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(form.Timer1.Interval(), 1000u);
+}
+
+TEST_F(ClickerWindow, MovesInStepsOf2000PixelsWithoutPause)
+{
+    input.screen = {7680, 4320};
+    form.Edit1.Text = "4500";
+    form.Edit2.Text = "100";
+    form.CheckBox1.Checked = true;
+
+    Press();
+
+    EXPECT_EQ(LandingPoints(input.records, input.screen),
+              (std::vector<ScreenPoint>{{2000, 100}, {4000, 100}, {4500, 100}}));
+    EXPECT_TRUE(input.sleeps.empty());
+}
+
+TEST_F(ClickerWindow, APressWithTheCursorOnTheTargetInjectsNoMove)
+{
+    input.cursor = {500, 550};
+    form.CheckBox1.Checked = true;
+
+    Press();
+
+    EXPECT_TRUE(input.records.empty());
+}
+
+// ---- The click run ----------------------------------------------------------
+
+TEST_F(ClickerWindow, TheDesignRunClicksEveryPeriodForItsLengthThenIdles)
+{
+    Press();
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_TRUE(form.Timer2.Enabled());
+    timers.Advance(9000);
+
+    EXPECT_GE(Clicks(), 1799u);
+    EXPECT_LE(Clicks(), 1800u);
+    EXPECT_GT(input.leftClickTimes.front(), 0u);
+    EXPECT_LE(input.leftClickTimes.back(), 9000u);
+    EXPECT_TRUE(Idle());
+
+    // First the move, then nothing but press/release pairs, one per tick.
+    ASSERT_FALSE(input.records.empty());
+    EXPECT_EQ(input.records[0].dwFlags, MoveFlags);
+    std::vector<std::uint32_t> clickFlags;
+    for (std::size_t i = 0; i < Clicks(); ++i) {
+        clickFlags.push_back(LeftDown);
+        clickFlags.push_back(LeftUp);
+    }
+    const auto flags = Flags(input.records);
+    EXPECT_EQ(std::vector<std::uint32_t>(flags.begin() + 1, flags.end()), clickFlags);
+
+    const std::size_t clicks = Clicks();
+    timers.Advance(60000);
+    EXPECT_EQ(Clicks(), clicks) << "clicks after the run ended";
+}
+
+TEST_F(ClickerWindow, ASecondPressWithTheSameValuesKeepsTheEndTime)
+{
+    RunFor(4000);
+    const std::uint64_t nextClick = timers.NextDue(form.Timer1);
+    input.cursor = {10, 10}; // the user moved the mouse meanwhile
+
+    Press();
+
+    ASSERT_EQ(MoveRecords().size(), 2u);
+    EXPECT_EQ(LandingPoint(MoveRecords()[1], input.screen), (ScreenPoint{500, 550}));
+    EXPECT_EQ(timers.NextDue(form.Timer1), nextClick);
+    EXPECT_EQ(timers.NextDue(form.Timer2), 9000u);
+    timers.Advance(4999);
+    EXPECT_FALSE(Idle());
+    timers.Advance(1);
+    EXPECT_TRUE(Idle());
+    EXPECT_GE(Clicks(), 1799u);
+    EXPECT_LE(Clicks(), 1800u);
+}
+
+TEST_F(ClickerWindow, ASecondPressWithANewRunLengthEndsThatLongAfterIt)
+{
+    RunFor(4000);
+    const std::uint64_t nextClick = timers.NextDue(form.Timer1);
+    form.Edit6.Text = "3000";
+
+    Press();
+
+    EXPECT_EQ(timers.NextDue(form.Timer1), nextClick);
+    timers.Advance(2999);
+    EXPECT_FALSE(Idle());
+    timers.Advance(1);
+    EXPECT_TRUE(Idle());
+    EXPECT_GE(Clicks(), 1399u);
+    EXPECT_LE(Clicks(), 1400u);
+}
+
+TEST_F(ClickerWindow, ASecondPressWithANewPeriodRearmsOnlyTheClickTimer)
+{
+    RunFor(4002);
+    form.Edit5.Text = "10";
+
+    Press();
+
+    EXPECT_EQ(timers.Period(form.Timer1), 10u);
+    EXPECT_EQ(timers.NextDue(form.Timer1), 4012u);
+    EXPECT_EQ(timers.NextDue(form.Timer2), 9000u);
+}
+
+TEST_F(ClickerWindow, PeriodZeroClicksNeverButTheRunStillEnds)
+{
+    form.Edit5.Text = "0";
+
+    Press();
+    ASSERT_FALSE(timers.Running(form.Timer1)); // else the clock below could never pass
+    timers.Advance(8999);
+    EXPECT_FALSE(Idle());
+    timers.Advance(1);
+
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Clicks(), 0u);
+}
+
+TEST_F(ClickerWindow, RunLengthZeroClicksOnUntilAPressGivesALength)
+{
+    form.Edit5.Text = "1000";
+    form.Edit6.Text = "0";
+    const std::uint64_t day = 24ull * 60 * 60 * 1000;
+
+    Press();
+    timers.Advance(day);
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(Clicks(), day / 1000);
+
+    form.Edit6.Text = "500";
+    Press();
+    timers.Advance(499);
+    EXPECT_FALSE(Idle());
+    timers.Advance(1);
+    EXPECT_TRUE(Idle());
+}
+
+TEST(ClickerWindowTable, NegativeEntriesAreHugePeriodsThatNeverTick)
+{
+    struct Case {
+        const char* period;
+        const char* length;
+        std::uint32_t interval1, interval2;
+        std::uint64_t waited;
+        bool idleAfter;
+    };
+    const Case cases[] = {
+        {"-1", "9000", 4294967295u, 9000u, 9000, true},
+        {"5", "-1", 5u, 4294967295u, 0, false},
+        {"-2", "-1", 4294967294u, 4294967295u, LongestPeriod - 1, false},
+        {"-2147483648", "-2147483647", 2147483648u, 2147483649u, LongestPeriod - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("period '") + c.period + "', length '" + c.length + "'");
+        FakeWorld w;
+        TForm1 f(w.timers);
+        f.Edit5.Text = c.period;
+        f.Edit6.Text = c.length;
+
+        w.Dispatch(f.ClickHandler("Button1"));
+
+        EXPECT_TRUE(w.display.shown.empty());
+        EXPECT_EQ(f.Timer1.Interval(), c.interval1);
+        EXPECT_EQ(f.Timer2.Interval(), c.interval2);
+        for (const TTimer* t : {&f.Timer1, &f.Timer2}) {
+            ASSERT_TRUE(w.timers.Running(*t));
+            EXPECT_EQ(w.timers.Period(*t), std::min(t->Interval(), LongestPeriod));
+        }
+        w.timers.Advance(c.waited);
+        EXPECT_EQ(f.Timer2.Enabled(), !c.idleAfter);
+        if (f.Timer1.Interval() > LongestPeriod) {
+            EXPECT_TRUE(w.input.leftClickTimes.empty()) << "a huge period ticked";
+        }
+    }
+}
+
+// ---- Bad fields and refused timers ------------------------------------------
+
+TEST_F(ClickerWindow, ABadPeriodWhileIdleMovesTheCursorAndNothingElse)
+{
+    form.Edit5.Text = "abc";
+    form.Edit6.Text = "3000";
+    Press();
+
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{ConversionMessage("abc")});
+    EXPECT_EQ(MoveRecords().size(), 1u);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(form.Timer1.Interval(), 1000u);
+    EXPECT_EQ(form.Timer2.Interval(), 1000u);
+}
+
+TEST_F(ClickerWindow, ABadPeriodDuringARunKeepsItsSchedule)
+{
+    RunFor(4000);
+    const std::uint64_t nextClick = timers.NextDue(form.Timer1);
+    form.Edit5.Text = "abc";
+    form.Edit6.Text = "3000";
+    Press();
+
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{ConversionMessage("abc")});
+    EXPECT_EQ(timers.NextDue(form.Timer1), nextClick);
+    EXPECT_EQ(timers.NextDue(form.Timer2), 9000u);
+    EXPECT_EQ(form.Timer2.Interval(), 9000u);
+}
+
+TEST_F(ClickerWindow, ABadRunLengthWhileIdleLeavesOnlyTheNewPeriod)
+{
+    form.Edit5.Text = "20";
+    form.Edit6.Text = "9000x";
+    Press();
+
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{ConversionMessage("9000x")});
+    EXPECT_EQ(form.Timer1.Interval(), 20u);
+    EXPECT_EQ(form.Timer2.Interval(), 1000u);
+    EXPECT_TRUE(Idle());
+    timers.Advance(10000);
+    EXPECT_EQ(Clicks(), 0u);
+}
+
+TEST(ClickerWindowTable, ABadRunLengthDuringARunRearmsOnlyAChangedPeriod)
+{
+    struct Case {
+        const char* period;
+        std::uint64_t nextClick;
+    };
+    const Case cases[] = {
+        {"10", 4002 + 10}, // changed: counts from the press
+        {"5", 4005},       // unchanged: keeps its schedule
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("period '") + c.period + "'");
+        FakeWorld w;
+        TForm1 f(w.timers);
+        w.Dispatch(f.ClickHandler("Button1"));
+        w.timers.Advance(4002);
+        f.Edit5.Text = c.period;
+        f.Edit6.Text = "";
+
+        w.Dispatch(f.ClickHandler("Button1"));
+
+        ASSERT_EQ(w.display.shown.size(), 1u);
+        EXPECT_EQ(w.display.shown[0].text, "'' is not a valid integer value.");
+        EXPECT_EQ(w.timers.NextDue(f.Timer1), c.nextClick);
+        EXPECT_EQ(w.timers.NextDue(f.Timer2), 9000u);
+        EXPECT_EQ(f.Timer2.Interval(), 9000u);
+    }
+}
+
+TEST(ClickerWindowTable, ARefusedTimerIsShownAndTheRestOfThePressIsSkipped)
+{
+    struct Case {
+        const char* what;
+        int timersGranted;
+    };
+    const Case cases[] = {
+        {"no timer at all: the click timer is refused", 0},
+        {"one timer: the stop timer is refused, so the run stops too", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        TForm1 f(w.timers);
+        w.timers.timersLeft = c.timersGranted;
+
+        w.Dispatch(f.ClickHandler("Button1"));
+        w.timers.Advance(20000);
+
+        ASSERT_EQ(w.display.shown.size(), 1u);
+        EXPECT_EQ(w.display.shown[0].title, "Project1");
+        EXPECT_EQ(w.display.shown[0].text, "Not enough timers available.");
+        EXPECT_FALSE(w.timers.Running(f.Timer1));
+        EXPECT_FALSE(w.timers.Running(f.Timer2));
+        EXPECT_FALSE(f.Timer2.Enabled()) << "the press went on after the refusal";
+        EXPECT_EQ(w.input.leftClickTimes.size(), 0u);
+    }
+}
+
+TEST_F(ClickerWindow, ARefusedRearmDuringARunStopsTheClicksButNotTheEnd)
+{
+    RunFor(4000);
+    timers.timersLeft = 0;
+    form.Edit5.Text = "10";
+    form.Edit6.Text = "3000";
+
+    Press();
+    const std::size_t clicks = Clicks();
+
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Project1: Not enough timers available."});
+    EXPECT_FALSE(timers.Running(form.Timer1));
+    EXPECT_EQ(form.Timer2.Interval(), 9000u) << "the run length was applied after the refusal";
+    timers.Advance(5000);
+    EXPECT_EQ(Clicks(), clicks);
+    EXPECT_TRUE(Idle());
+}
+
+// ---- Order of timer calls ---------------------------------------------------
+
+// The fake's timers, with a log of which timer was started or stopped.
+class LoggingTimerHost : public FakeTimerHost {
+public:
+    using FakeTimerHost::FakeTimerHost;
+    bool StartSystemTimer(TTimer& timer, std::uint32_t periodMs) override
+    {
+        log.push_back({'+', &timer});
+        return FakeTimerHost::StartSystemTimer(timer, periodMs);
+    }
+    void StopSystemTimer(TTimer& timer) override
+    {
+        log.push_back({'-', &timer});
+        FakeTimerHost::StopSystemTimer(timer);
+    }
+    std::vector<std::pair<char, const TTimer*>> log;
+};
+
+TEST(ClickerWindowOrder, TheRunArmsTheClickTimerFirstAndTheStopTimerStopsItFirst)
+{
+    VirtualClock clock;
+    FakeInputServices input(clock);
+    InitializeSIMouseKeyboard(input);
+    FakeErrorDisplay display;
+    LoggingTimerHost timers(clock, display);
+    TForm1 form(timers);
+
+    DispatchEvent(display, "Project1", form.ClickHandler("Button1"));
+    ASSERT_EQ(timers.log, (std::vector<std::pair<char, const TTimer*>>{{'+', &form.Timer1}, {'+', &form.Timer2}}));
+
+    timers.log.clear();
+    form.Timer2Timer();
+    EXPECT_EQ(timers.log, (std::vector<std::pair<char, const TTimer*>>{{'-', &form.Timer1}, {'-', &form.Timer2}}));
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_FALSE(form.Timer2.Enabled());
+}
+
+TEST_F(ClickerWindow, AClickTickPressesAndReleasesTheLeftButtonWhereTheCursorIs)
+{
+    world.clock.now = 777;
+    input.cursor = {1234, 56};
+
+    form.Timer1Timer();
+
+    const std::vector<MouseRecord> expected{{0, 0, 0, LeftDown, 777, 0}, {0, 0, 0, LeftUp, 777, 0}};
+    EXPECT_EQ(input.records, expected);
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// The mouse module over fake input services: which records it injects, in
+// which order, with which fields, and where the system would put the cursor.
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/SIMouseKeyboard.h"
+#include "test_platform.h"
+
+using unit_fixture::FakeWorld;
+using unit_fixture::Flags;
+using unit_fixture::LandingPoint;
+using unit_fixture::LandingPoints;
+using unit_fixture::SystemPixel;
+
+namespace {
+
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::uint32_t MoveFlags = 0x8001; // move | absolute
+
+class MouseInput : public ::testing::Test {
+protected:
+    FakeWorld world;
+    FakeInputServices& input = world.input;
+};
+
+// ---- Stepping ---------------------------------------------------------------
+
+struct StepCase {
+    const char* what;
+    ScreenSize screen;
+    ScreenPoint cursor;
+    ScreenPoint target;
+    std::int32_t maxStep;
+    std::uint32_t delay;
+    std::vector<ScreenPoint> landings; // one per injected record, in order
+};
+
+TEST(MouseSteps, StepTowardsTheTargetAxisByAxis)
+{
+    const ScreenSize fullHd{1920, 1080};
+    const ScreenSize wide{7680, 4320};
+    const StepCase cases[] = {
+        {"already on target: nothing, no pause", fullHd, {500, 550}, {500, 550}, 2000, 10, {}},
+        {"both distances within MaxStep: one event", fullHd, {100, 100}, {1900, 1000}, 2000, 0, {{1900, 1000}}},
+        {"a distance of exactly MaxStep is covered whole", wide, {0, 0}, {2000, 2000}, 2000, 0, {{2000, 2000}}},
+        {"three events along x", wide, {0, 0}, {4500, 100}, 2000, 0, {{2000, 100}, {4000, 100}, {4500, 100}}},
+        {"45 degrees, then straight on", wide, {0, 0}, {4500, 2500}, 2000, 0,
+         {{2000, 2000}, {4000, 2500}, {4500, 2500}}},
+        {"backwards on both axes", wide, {7000, 4000}, {500, 550}, 2000, 0,
+         {{5000, 2000}, {3000, 550}, {1000, 550}, {500, 550}}},
+        {"MaxStep 1 walks pixel by pixel", fullHd, {0, 0}, {3, 1}, 1, 0, {{1, 1}, {2, 1}, {3, 1}}},
+        {"MaxStep 0: one event however far", wide, {0, 0}, {7000, 4000}, 0, 0, {{7000, 4000}}},
+        {"MaxStep -1: one event", wide, {7679, 4319}, {0, 0}, -1, 0, {{0, 0}}},
+        {"MaxStep at its lowest: one event", wide, {0, 4319}, {7679, 0}, Int32Min, 0, {{7679, 0}}},
+        {"each of n steps pauses after its event", wide, {0, 0}, {4500, 100}, 2000, 7,
+         {{2000, 100}, {4000, 100}, {4500, 100}}},
+        {"a single step pauses once", fullHd, {0, 0}, {5, 5}, 2000, 250, {{5, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        w.input.screen = c.screen;
+        w.input.cursor = c.cursor;
+        w.input.injectionLimit = 100; // a move that never arrives fails here
+
+        MoveCursorTo(c.target.x, c.target.y, c.maxStep, c.delay);
+
+        EXPECT_EQ(LandingPoints(w.input.records, c.screen), c.landings);
+        EXPECT_EQ(Flags(w.input.records), std::vector<std::uint32_t>(c.landings.size(), MoveFlags));
+        const std::size_t pauses = c.delay == 0 ? 0 : c.landings.size();
+        EXPECT_EQ(w.input.sleeps, std::vector<std::uint32_t>(pauses, c.delay));
+        // The k-th pause comes after the k-th event, so the last follows the last.
+        std::vector<std::size_t> injectedBeforePause;
+        for (std::size_t k = 1; k <= pauses; ++k)
+            injectedBeforePause.push_back(k);
+        EXPECT_EQ(w.input.recordsBeforeSleep, injectedBeforePause);
+    }
+}
+
+TEST(MouseSteps, LandExactlyOnTargetsAcrossTheScreen)
+{
+    struct Screen {
+        ScreenSize size;
+        std::vector<ScreenPoint> targets;
+    };
+    const Screen screens[] = {
+        {{1920, 1080}, {{500, 550}, {0, 0}, {1919, 0}, {0, 1079}, {1919, 1079}, {960, 540}, {1, 1}}},
+        {{2560, 1440}, {{2500, 1400}, {0, 0}, {2559, 1439}, {2559, 0}, {0, 1439}, {1280, 720}}},
+        {{1366, 768}, {{1365, 767}, {683, 384}, {1, 767}}},
+        {{800, 600}, {{799, 599}, {400, 300}, {799, 1}}},
+    };
+    for (const auto& screen : screens)
+        for (const auto& target : screen.targets) {
+            SCOPED_TRACE(::testing::Message() << screen.size.width << "x" << screen.size.height << " to " << target);
+            FakeWorld w;
+            w.input.screen = screen.size;
+            // Start from a corner away from the target so that a move is made.
+            w.input.cursor = {target.x == 0 ? screen.size.width - 1 : 0, target.y == 0 ? screen.size.height - 1 : 0};
+
+            MoveCursorTo(target.x, target.y, 2000, 0);
+
+            ASSERT_FALSE(w.input.records.empty());
+            EXPECT_EQ(LandingPoint(w.input.records.back(), screen.size), target);
+        }
+}
+
+TEST_F(MouseInput, ReadsTheScreenSizeForEachMove)
+{
+    input.screen = {1920, 1080};
+    input.cursor = {0, 0};
+    MoveCursorTo(500, 550, 0, 0);
+    ASSERT_EQ(input.records.size(), 1u);
+    EXPECT_EQ(LandingPoint(input.records[0], {1920, 1080}), (ScreenPoint{500, 550}));
+
+    // The resolution changes; a target beyond the old screen is now reachable.
+    input.screen = {2560, 1440};
+    input.cursor = {500, 550};
+    MoveCursorTo(2500, 1400, 0, 0);
+    ASSERT_EQ(input.records.size(), 2u);
+    EXPECT_EQ(LandingPoint(input.records[1], {2560, 1440}), (ScreenPoint{2500, 1400}));
+}
+
+// ---- Screens and targets at the limits ------------------------------------
+
+struct LimitCase {
+    const char* what;
+    ScreenSize screen;
+    ScreenPoint cursor;
+    ScreenPoint target;
+    std::int32_t maxStep;
+    std::size_t mostEvents;
+    ScreenPoint arrival; // pixel the last event lands on
+};
+
+// An axis that reports less than one pixel only has its origin to aim at.
+std::int32_t AxisForLanding(std::int32_t extent)
+{
+    return extent < 1 ? 1 : extent;
+}
+
+TEST(MouseSteps, BringTargetsOntoTheScreenAndSurviveTinyScreens)
+{
+    const LimitCase cases[] = {
+        {"far right and down", {1920, 1080}, {0, 0}, {2000000000, 2000000000}, 2000, 1, {1919, 1079}},
+        {"far right on a wide screen: two steps", {3840, 2160}, {0, 0}, {2000000000, 5}, 2000, 2, {3839, 5}},
+        {"far left and up", {1920, 1080}, {1000, 500}, {-2000000000, -2000000000}, 2000, 1, {0, 0}},
+        {"the extreme int32 target", {1920, 1080}, {0, 0}, {Int32Max, Int32Max}, 2000, 1, {1919, 1079}},
+        {"the lowest int32 target", {1920, 1080}, {1919, 1079}, {Int32Min, Int32Min}, 2000, 1, {0, 0}},
+        {"cursor at the far negative end, no step limit", {1920, 1080}, {Int32Min, Int32Min}, {Int32Max, Int32Max}, 0,
+         2, {1919, 1079}},
+        {"screen of 0 x 0 pixels", {0, 0}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
+        {"screen of 1 x 1 pixel", {1, 1}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
+        {"one pixel wide", {1, 1080}, {10, 10}, {500, 550}, 2000, 1, {0, 550}},
+        {"no pixel high", {1920, 0}, {10, 10}, {500, 550}, 2000, 1, {500, 0}},
+        {"negative size", {-3, -3}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
+        {"tiny screen, cursor already at the origin", {1, 1}, {0, 0}, {500, 550}, 2000, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        w.input.screen = c.screen;
+        w.input.cursor = c.cursor;
+        w.input.injectionLimit = 100; // stepping towards an unreachable point fails here
+
+        MoveCursorTo(c.target.x, c.target.y, c.maxStep, 0);
+
+        EXPECT_LE(w.input.records.size(), c.mostEvents);
+        if (c.mostEvents == 0) {
+            EXPECT_TRUE(w.input.records.empty());
+            continue;
+        }
+        ASSERT_FALSE(w.input.records.empty());
+        const MouseRecord& last = w.input.records.back();
+        EXPECT_GE(last.dx, 1);
+        EXPECT_GE(last.dy, 1);
+        EXPECT_EQ(LandingPoint(last, {AxisForLanding(c.screen.width), AxisForLanding(c.screen.height)}), c.arrival);
+    }
+}
+
+TEST(MouseSteps, UnreadableCursorGivesOneMoveStraightToTheTarget)
+{
+    struct Case {
+        const char* what;
+        ScreenPoint target;
+        std::uint32_t delay;
+        ScreenPoint arrival;
+    };
+    const Case cases[] = {
+        {"far target, no pause", {4500, 100}, 0, {4500, 100}},
+        {"with a pause after it", {4500, 100}, 3, {4500, 100}},
+        {"off the screen", {-50, 9000}, 0, {0, 4319}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        w.input.screen = {7680, 4320};
+        w.input.cursorReadable = false;
+
+        MoveCursorTo(c.target.x, c.target.y, 2000, c.delay);
+
+        ASSERT_EQ(w.input.records.size(), 1u);
+        EXPECT_EQ(w.input.records[0].dwFlags, MoveFlags);
+        EXPECT_EQ(LandingPoint(w.input.records[0], w.input.screen), c.arrival);
+        EXPECT_EQ(w.input.sleeps, std::vector<std::uint32_t>(c.delay == 0 ? 0 : 1, c.delay));
+    }
+}
+
+TEST_F(MouseInput, RefusedInjectionsDoNotStopTheMove)
+{
+    input.screen = {7680, 4320};
+    input.refuseInjection = true;
+
+    MoveCursorTo(4500, 100, 2000, 0);
+
+    EXPECT_EQ(input.injectionAttempts, 3u);
+    EXPECT_TRUE(input.records.empty());
+}
+
+// ---- Buttons and record fields ---------------------------------------------
+
+TEST(MouseButtons, CodesGiveTheirPressAndReleaseFlags)
+{
+    struct Case {
+        std::uint16_t code;
+        std::vector<std::uint32_t> flags; // of a press followed by a release
+    };
+    const Case cases[] = {
+        {1, {0x0002, 0x0004}}, {2, {0x0008, 0x0010}}, {4, {0x0020, 0x0040}},
+        {0, {}},               {3, {}},               {8, {}},
+        {5, {}},               {0xFFFF, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "button code " << c.code);
+        FakeWorld w;
+        MouseButtonDown(c.code);
+        MouseButtonUp(c.code);
+        EXPECT_EQ(Flags(w.input.records), c.flags);
+    }
+}
+
+TEST_F(MouseInput, ButtonRecordsCarryNoPositionButClockAndExtraInfo)
+{
+    world.clock.now = 123456;
+    input.extraInfo = 0xC0FFEE;
+    input.cursor = {700, 800}; // a button acts where the cursor is: no position
+
+    MouseButtonDown(2);
+    world.clock.now = 123460;
+    MouseButtonUp(2);
+
+    const std::vector<MouseRecord> expected{
+        {0, 0, 0, 0x0008, 123456, 0xC0FFEE},
+        {0, 0, 0, 0x0010, 123460, 0xC0FFEE},
+    };
+    EXPECT_EQ(input.records, expected);
+}
+
+TEST_F(MouseInput, MoveRecordsAreAbsoluteAndStampedWhenFilled)
+{
+    input.screen = {7680, 4320};
+    input.extraInfo = 42;
+    world.clock.now = 1000;
+
+    MoveCursorTo(4500, 100, 2000, 7); // each pause moves the virtual clock on
+
+    ASSERT_EQ(input.records.size(), 3u);
+    const std::uint32_t expectedTimes[] = {1000, 1007, 1014};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(::testing::Message() << "record " << i);
+        const MouseRecord& r = input.records[i];
+        EXPECT_EQ(r.dwFlags, MoveFlags);
+        EXPECT_EQ(r.mouseData, 0u);
+        EXPECT_EQ(r.time, expectedTimes[i]);
+        EXPECT_EQ(r.dwExtraInfo, 42u);
+    }
+}
+
+// ---- Pixel <-> absolute mapping --------------------------------------------
+
+// Every pixel of the axis: the absolute value sent for it lands on it, is the
+// smallest that does (except pixel 0, which gets 1 instead of 0), and lies in
+// the absolute range. Returns the first violation, or "" if none.
+std::string CheckEveryPixel(std::int32_t extent)
+{
+    for (std::int32_t p = 0; p < extent; ++p) {
+        const std::int32_t a = AbsoluteFromPixel(p, extent);
+        std::ostringstream fault;
+        fault << "pixel " << p << " sent as " << a << ": ";
+        if (a < 1 || a > 65535)
+            return fault.str() + "outside 1..65535";
+        if (SystemPixel(a, extent) != p)
+            return fault.str() + "the system puts it on " + std::to_string(SystemPixel(a, extent));
+        if (PixelFromAbsolute(a, extent) != p)
+            return fault.str() + "PixelFromAbsolute gives " + std::to_string(PixelFromAbsolute(a, extent));
+        if (p > 0 && SystemPixel(a - 1, extent) != p - 1)
+            return fault.str() + "one less does not land on the pixel before";
+    }
+    return "";
+}
+
+TEST(PixelMapping, EveryPixelOfCommonScreenSizesMapsBackExactly)
+{
+    const std::int32_t extents[] = {800, 1366, 1920, 2560, 3840, 7680, // widths
+                                    600, 768, 1080, 1440, 2160, 4320,  // heights
+                                    1, 2, 3, 1023, 32768};
+    for (const std::int32_t extent : extents)
+        EXPECT_EQ(CheckEveryPixel(extent), "") << "on an axis of " << extent << " pixels";
+}
+
+TEST(PixelMapping, PixelsOffTheAxisAreSentAsItsNearestEnd)
+{
+    struct Case {
+        std::int32_t pixel, extent, sameAsPixel;
+    };
+    const Case cases[] = {
+        {-1, 1920, 0}, {Int32Min, 1920, 0}, {1920, 1920, 1919}, {Int32Max, 1920, 1919},
+        {5, 1, 0},     {5, 0, 0},           {-5, -5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteFromPixel(c.pixel, c.extent), AbsoluteFromPixel(c.sameAsPixel, c.extent < 1 ? 1 : c.extent))
+            << "pixel " << c.pixel << " on " << c.extent;
+}
+
+TEST(PixelMapping, AbsoluteValuesBeyondTheRangeStayOnTheScreen)
+{
+    struct Case {
+        std::int32_t absolute, extent, pixel;
+    };
+    const Case cases[] = {
+        {0, 1920, 0},        {65535, 1920, 1919}, {65536, 1920, 1919}, {Int32Max, 1920, 1919},
+        {-1, 1920, 0},       {Int32Min, 1920, 0}, {40000, 1, 0},       {40000, 0, 0},
+        {40000, -7, 0},      {17000, 1920, 498},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PixelFromAbsolute(c.absolute, c.extent), c.pixel) << c.absolute << " on " << c.extent;
+}
+
+} // namespace

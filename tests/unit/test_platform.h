@@ -1,0 +1,78 @@
+#pragma once
+// The fake platform assembled once for the unit tests: one virtual clock
+// shared by the input services and the timers, an error display that keeps
+// what it shows, and the mouse module bound to these services.
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "input/SIMouseKeyboard.h"
+#include "platform/fake_platform.h"
+#include "ui/Errors.h"
+
+namespace unit_fixture {
+
+// The title every handler runs under, as the program file Project1 gives it.
+inline const std::string AppTitle = "Project1";
+
+struct FakeWorld {
+    VirtualClock clock;
+    FakeInputServices input{clock};
+    FakeErrorDisplay display;
+    FakeTimerHost timers{clock, display};
+
+    FakeWorld() { InitializeSIMouseKeyboard(input); }
+
+    // Runs a handler the way the message loop does.
+    void Dispatch(const std::function<void()>& handler) { DispatchEvent(display, AppTitle, handler); }
+};
+
+// What the system makes of an absolute coordinate on an axis `extent`
+// pixels long: it rounds down and keeps the cursor on the screen. Written
+// out here on its own so that the module's own inverse is checked against it.
+inline std::int32_t SystemPixel(std::int32_t absolute, std::int32_t extent)
+{
+    const std::int64_t pixel = (static_cast<std::int64_t>(absolute) * extent) >> 16;
+    if (pixel < 0)
+        return 0;
+    return pixel >= extent ? extent - 1 : static_cast<std::int32_t>(pixel);
+}
+
+// The pixel a move record puts the cursor on, on a screen of this size.
+inline ScreenPoint LandingPoint(const MouseRecord& record, ScreenSize screen)
+{
+    return {SystemPixel(record.dx, screen.width), SystemPixel(record.dy, screen.height)};
+}
+
+inline std::vector<ScreenPoint> LandingPoints(const std::vector<MouseRecord>& records, ScreenSize screen)
+{
+    std::vector<ScreenPoint> points;
+    for (const auto& record : records)
+        points.push_back(LandingPoint(record, screen));
+    return points;
+}
+
+inline std::vector<std::uint32_t> Flags(const std::vector<MouseRecord>& records)
+{
+    std::vector<std::uint32_t> flags;
+    for (const auto& record : records)
+        flags.push_back(record.dwFlags);
+    return flags;
+}
+
+} // namespace unit_fixture
+
+// Lets gtest print points and records in failure messages.
+inline std::ostream& operator<<(std::ostream& out, const ScreenPoint& p)
+{
+    return out << '(' << p.x << ", " << p.y << ')';
+}
+
+inline std::ostream& operator<<(std::ostream& out, const MouseRecord& r)
+{
+    return out << "{dx " << r.dx << ", dy " << r.dy << ", mouseData " << r.mouseData << ", flags 0x" << std::hex
+               << r.dwFlags << std::dec << ", time " << r.time << ", extra " << r.dwExtraInfo << '}';
+}
