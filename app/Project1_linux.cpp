@@ -1,0 +1,45 @@
+// Project1 on Linux: the clicker window on Qt 6 over XTest mouse input.
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <string>
+
+#include "input/SIMouseKeyboard.h"
+#include "platform/qt_error_display.h"
+#include "platform/qt_form1_window.h"
+#include "platform/qt_timer_host.h"
+#include "platform/x11_input.h"
+#include "ui/Errors.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv)
+{
+    const std::string title = ApplicationTitle(argc > 0 ? argv[0] : "Project1");
+
+    // Without a way to inject input the tool has no purpose: say why and stop
+    // before any window appears.
+    std::string reason;
+    const auto input = OpenX11InputServices(reason);
+    if (!input) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
+        return 1;
+    }
+    InitializeSIMouseKeyboard(*input);
+
+    QApplication application(argc, argv);
+    const QIcon icon(":/MAINICON.ico");
+    if (!icon.availableSizes().isEmpty())
+        QApplication::setWindowIcon(icon);
+
+    // Declared in the order of need: the timers stop through their host and
+    // show errors on the display, so both outlive the form.
+    QtErrorDisplay display;
+    QtTimerHost timers(display, title);
+    TForm1 form(timers);
+    QtForm1Window window(form, display, title);
+    display.SetParent(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,16 @@
+# The Linux stand-ins: mouse injection through XTest (RandR for the primary
+# monitor) and the window framework on Qt 6 Widgets.
+find_package(X11 REQUIRED)
+if(NOT X11_XTest_FOUND OR NOT X11_Xrandr_FOUND)
+  message(FATAL_ERROR "libXtst and libXrandr are needed (Debian: libxtst-dev libxrandr-dev)")
+endif()
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
+target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE X11::X11 X11::Xtst X11::Xrandr)
+
+add_library(qt_platform STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_timer_host.cpp)
+target_link_libraries(qt_platform PUBLIC unit1 Qt6::Widgets)

@@ -1,0 +1,50 @@
+#pragma once
+// The main window on Qt 6 Widgets, built from the window's design table. It
+// shows TForm1's components, pushes every user edit into them (one way: the
+// handlers never change a text) and runs every event through the central
+// error display, so no exception reaches Qt's event loop.
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/Errors.h"
+#include "ui/FormDesign.h"
+#include "ui/Unit1.h"
+
+class QFont;
+
+class QtForm1Window : public QWidget {
+public:
+    // `form` and `display` must outlive the window; events run under `title`.
+    QtForm1Window(TForm1& form, ErrorDisplay& display, std::string title, QWidget* parent = nullptr);
+
+    // The native control of a design row; nullptr if there is none.
+    QWidget* Control(const std::string& name) const;
+
+    // The design's face, its Latin name, then an installed Chinese face, so
+    // that the captions render wherever the design's own face is missing.
+    static QFont DesignFont(const FormDesign& design);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* CreateControl(const ControlDesign& design);
+    void ConnectControl(const ControlDesign& design, QWidget* control);
+    void ApplyTabOrder();
+    void FitOuterSize();
+    void StartDragGesture();
+    void Dispatch(const std::function<void()>& handler);
+
+    TForm1& form_;
+    ErrorDisplay& display_;
+    std::string title_;
+    std::map<std::string, QWidget*> controls_;
+    bool outerSizeFitted_ = false;
+};
