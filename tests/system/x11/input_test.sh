@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The mouse module over the real X11 services, on a screen of the given size:
+# MoveCursorTo lands the X pointer exactly on targets across the screen, its
+# corners and far off it (on the nearest edge point), and each button code
+# reaches a plain window under the pointer as the matching X button.
+#   input_test.sh BUILD_DIR WIDTHxHEIGHT
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
+
+build=$1
+size=$2
+width=${size%x*}
+height=${size#*x}
+probe=$build/x11_input_probe
+
+start_xvfb "$size"
+start_openbox
+
+read -r mx my mw mh < <("$probe" monitor)
+[ "$mx $my $mw $mh" = "0 0 $width $height" ] || fail "primary monitor is '$mx $my $mw $mh', want 0 0 $width $height"
+
+clamp() { # value low high
+    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
+}
+
+# Targets: the corners, points across the screen (odd ones included, where
+# a truncating mapping falls short), the last pixel row and column, and
+# points far off the screen on every side.
+targets=(
+    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
+    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
+    $((width - 2)) $((height - 2))   1366 767   1919 1079   2500 1000   2559 1439
+    $((width - 1)) 7   13 $((height - 1))
+    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
+    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
+)
+# A grid across the whole screen, every 97 by 89 pixels.
+for ((x = 3; x < width; x += 97)); do
+    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
+done
+
+errors=0
+moves=0
+while read -r tx ty px py; do
+    ex=$(clamp "$tx" 0 $((width - 1)))
+    ey=$(clamp "$ty" 0 $((height - 1)))
+    moves=$((moves + 1))
+    if [ "$px $py" != "$ex $ey" ]; then
+        echo "target ($tx, $ty): pointer at ($px, $py), want ($ex, $ey)" >&2
+        errors=$((errors + 1))
+    fi
+done < <("$probe" move "${targets[@]}")
+[ "$moves" -eq $((${#targets[@]} / 2)) ] || fail "the probe reported $moves of $((${#targets[@]} / 2)) moves"
+[ "$errors" -eq 0 ] || fail "$errors of $moves moves missed their pixel on $size"
+
+# The pointer as xdotool, a separate client, sees it after the last move.
+"$probe" move 1234 567 >/dev/null
+[ "$(pointer_position)" = "1234 567" ] || fail "xdotool sees the pointer at $(pointer_position), want 1234 567"
+
+# Buttons: a plain window under the pointer logs what reaches it.
+log=$SYSTEM_TEST_TMP/clicks.log
+spawn TARGET "$build/x11_click_target" --geometry 200x200+1100+450 --undecorated --output "$log" --title input-target
+wait_window input-target >/dev/null || fail "the click target did not appear"
+"$probe" move 1200 550 >/dev/null
+# Codes that name no button bring nothing; 1, 2, 4 are left, right, middle,
+# which X numbers 1, 3, 2.
+"$probe" click 0 3 8
+"$probe" click 1 0 2 3 4 8
+sleep 0.5
+expected="press 1 1200 550
+release 1 1200 550
+press 3 1200 550
+release 3 1200 550
+press 2 1200 550
+release 2 1200 550"
+actual=$(cut -d' ' -f1-4 "$log")
+if [ "$actual" != "$expected" ]; then
+    printf 'clicks seen:\n%s\nwanted:\n%s\n' "$actual" "$expected" >&2
+    fail "button codes did not arrive as the matching X buttons"
+fi
+echo "PASS: $moves moves exact on $size; button codes 1 2 4 arrived as X buttons 1 3 2, codes 0 3 8 brought nothing"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Project1 driven as a user drives it: typed values, a position test, a
+# click run counted by a plain window under the point, and a bad field's
+# message box. Saves error.png.
+#   program_run_test.sh BUILD_DIR SCREENSHOT_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
+
+build=$1
+shots=$2
+log=$SYSTEM_TEST_TMP/clicks.log
+
+start_xvfb 1920x1080
+start_openbox
+# The window that gets the clicks: under the point, clear of the program's.
+spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated --output "$log" --title run-target
+wait_window run-target >/dev/null || fail "the click target did not appear"
+spawn PROGRAM "$build/Project1"
+window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+sleep 1
+
+# Position test: the pointer lands exactly on the point, nothing clicks.
+type_into "$window" Edit1 437
+type_into "$window" Edit2 611
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 0.5
+[ "$(pointer_position)" = "437 611" ] || fail "position test: pointer at $(pointer_position), want 437 611"
+[ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
+
+# A run: period 20 ms for 1000 ms clicks the target at the point.
+type_into "$window" Edit1 500
+type_into "$window" Edit2 550
+type_into "$window" Edit5 20
+type_into "$window" Edit6 1000
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 2
+presses=$(count_clicks "$log" press)
+releases=$(count_clicks "$log" release)
+echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
+[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
+[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+others=$(grep -v -E '^(press|release) 1 500 550 ' "$log" || true)
+[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
+first=$(awk '$1 == "press" {print $5; exit}' "$log")
+last=$(awk '$1 == "press" {t = $5} END {print t}' "$log")
+echo "first to last click: $(((last - first) / 1000)) ms"
+[ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
+sleep 1
+[ "$(count_clicks "$log" press)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
+
+# A bad X: the message box titled Project1; the pointer stays, no run starts.
+: >"$log"
+type_into "$window" Edit1 abc
+read -r bx by < <(control_centre "$window" Button1)
+click_control "$window" Button1
+box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared"
+sleep 0.5
+screenshot "$shots/error.png"
+[ "$(pointer_position)" = "$bx $by" ] || fail "a bad X moved the pointer to $(pointer_position)"
+[ ! -s "$log" ] || fail "a bad X brought clicks: $(cat "$log")"
+# OK closes the box and the program carries on: the mended field works.
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+wait_for 5 sh -c '! xdotool search --onlyvisible --name "^Project1\$"' || fail "the message box did not close"
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after the message"
+type_into "$window" Edit1 500
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 0.5
+[ "$(pointer_position)" = "500 550" ] || fail "after the message, a press left the pointer at $(pointer_position)"
+echo "PASS: position test exact, run clicked $presses times, bad X shown in a box titled Project1"

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Project1's window under openbox: caption, place, outer size, kept above a
+# normal window mapped later at the same place; a press on its bare surface
+# leaves it working. Saves window.png.
+#   program_window_test.sh BUILD_DIR SCREENSHOT_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
+
+build=$1
+shots=$2
+caption=2013-11.11
+
+start_xvfb 1920x1080
+start_openbox
+# Qt's drag-and-drop log shows whether a press on the surface starts a drag.
+program_log=$SYSTEM_TEST_TMP/program.log
+QT_LOGGING_RULES="qt.qpa.xdnd=true" spawn PROGRAM "$build/Project1" 2>"$program_log"
+window=$(wait_window "$caption") || fail "no window named $caption appeared"
+# The outer size is fitted once openbox has framed the window.
+sleep 1
+
+[ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$window")'"
+xprop -id "$window" WM_CLASS | grep -q '"Project1"' || fail "WM_CLASS does not name Project1: $(xprop -id "$window" WM_CLASS)"
+
+# Openbox reparents the window into a frame (a 1-pixel border, a title bar
+# and a bottom handle); the design's place and size are the frame's.
+read_client_geometry "$window"
+read_frame_extents "$window" || fail "openbox reports no frame extents"
+outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+echo "client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y}, frame extents l=$FRAME_LEFT r=$FRAME_RIGHT t=$FRAME_TOP b=$FRAME_BOTTOM"
+[ "$outer" = "986 560 200 124" ] || fail "outer frame is '$outer' (left top width height), want '986 560 200 124'"
+
+# The program's icon, once it has been drawn, is the window's icon too.
+icon_file=$(dirname "$0")/../../../app/MAINICON.ico
+if [ -f "$icon_file" ]; then
+    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window does not carry the 32x32 program icon"
+fi
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "no _NET_WM_STATE_ABOVE: $(xprop -id "$window" _NET_WM_STATE)"
+# The window manager offers minimise, maximise and resizing for it.
+actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+for action in MINIMIZE MAXIMIZE_HORZ RESIZE CLOSE; do
+    grep -q "_NET_WM_ACTION_$action" <<<"$actions" || fail "the window cannot $action: $actions"
+done
+
+# A normal window mapped later at the same place, even when activated,
+# stays below.
+spawn OTHER "$build/x11_click_target" --geometry 300x200+986+560 --title later-window
+other=$(wait_window later-window) || fail "the later window did not appear"
+xdotool windowactivate --sync "$other" 2>/dev/null || true
+sleep 0.5
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n')
+position_of() { grep -n -i "^$(printf '0x%x' "$1")\$" <<<"$stacking" | cut -d: -f1; }
+ours=$(position_of "$window")
+theirs=$(position_of "$other")
+[ -n "$ours" ] && [ -n "$theirs" ] || fail "windows missing from the stacking list: $stacking"
+[ "$ours" -gt "$theirs" ] || fail "the later window is stacked above the program's"
+screenshot "$shots/window.png"
+
+# A press and drag on the bare surface (below the check box) starts a drag
+# that nothing accepts; afterwards the window still answers: a position test
+# carries the pointer to (500, 550).
+read_client_geometry "$window"
+xdotool mousemove --sync $((CLIENT_X + 60)) $((CLIENT_Y + CLIENT_H - 6)) mousedown 1
+xdotool mousemove_relative --sync 30 0 mousemove_relative --sync -- -200 -100 mouseup 1
+sleep 0.3
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after a drag on its surface"
+grep -q "starting drag" "$program_log" || fail "a press on the bare surface started no drag"
+! grep -q "sending XdndDrop" "$program_log" || fail "the drag was dropped somewhere"
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 0.3
+[ "$(pointer_position)" = "500 550" ] || fail "after the drag, a press of Stat left the pointer at $(pointer_position)"
+
+# The run's own clicks on that surface each start and end a drag; the run
+# still ends and the window still answers.
+bare_x=$((CLIENT_X + 60))
+bare_y=$((CLIENT_Y + CLIENT_H - 6))
+drags_before=$(grep -c "starting drag" "$program_log")
+type_into "$window" Edit1 "$bare_x"
+type_into "$window" Edit2 "$bare_y"
+type_into "$window" Edit5 20
+type_into "$window" Edit6 500
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 1.5
+drags=$(($(grep -c "starting drag" "$program_log") - drags_before))
+[ "$drags" -ge 10 ] || fail "a run on the bare surface started $drags drags, want one per click"
+type_into "$window" Edit1 500
+type_into "$window" Edit2 550
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 0.3
+[ "$(pointer_position)" = "500 550" ] || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
+echo "PASS: window '$caption' at 986,560 outer 200x124, above a later window, answers after a drag and after a run on its own surface"

@@ -1,0 +1,109 @@
+// Drives the mouse module over the real X11 services, as the program does,
+// and reports where the X server's pointer ended up.
+//
+//   x11_input_probe move X Y [X Y ...]   MoveCursorTo(X, Y, 2000, 0) for each
+//                                        point; prints "X Y POINTER_X POINTER_Y"
+//   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE)
+//   x11_input_probe monitor               prints the primary monitor "X Y W H"
+//
+// The pointer is read on a connection of its own, not through the services
+// under test.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "input/SIMouseKeyboard.h"
+#include "platform/x11_input.h"
+
+namespace {
+
+bool ParseInt(const char* text, long long low, long long high, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+bool ReadPointer(Display* display, int& x, int& y)
+{
+    Window root = 0;
+    Window child = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
+}
+
+int Move(X11InputServices& services, int count, char** args)
+{
+    Display* observer = XOpenDisplay(nullptr);
+    if (observer == nullptr || count % 2 != 0) {
+        std::fprintf(stderr, "x11_input_probe: want pairs of X Y and a display\n");
+        return 2;
+    }
+    for (int i = 0; i < count; i += 2) {
+        long long x = 0;
+        long long y = 0;
+        if (!ParseInt(args[i], INT32_MIN, INT32_MAX, x) || !ParseInt(args[i + 1], INT32_MIN, INT32_MAX, y)) {
+            std::fprintf(stderr, "x11_input_probe: bad point %s %s\n", args[i], args[i + 1]);
+            return 2;
+        }
+        MoveCursorTo(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 2000, 0);
+        // A round trip on the services' own connection: the server has
+        // then carried out every motion they sent.
+        ScreenPoint unused;
+        services.GetCursorPos(unused);
+        int px = 0;
+        int py = 0;
+        if (!ReadPointer(observer, px, py))
+            return 1;
+        std::printf("%lld %lld %d %d\n", x, y, px, py);
+    }
+    XCloseDisplay(observer);
+    return 0;
+}
+
+int Click(X11InputServices& services, int count, char** args)
+{
+    for (int i = 0; i < count; ++i) {
+        long long code = 0;
+        if (!ParseInt(args[i], 0, 65535, code)) {
+            std::fprintf(stderr, "x11_input_probe: bad button code %s\n", args[i]);
+            return 2;
+        }
+        MouseButtonDown(static_cast<std::uint16_t>(code));
+        MouseButtonUp(static_cast<std::uint16_t>(code));
+    }
+    ScreenPoint unused;
+    services.GetCursorPos(unused); // the server has handled every event
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string reason;
+    const auto services = OpenX11InputServices(reason);
+    if (!services) {
+        std::fprintf(stderr, "x11_input_probe: %s\n", reason.c_str());
+        return 1;
+    }
+    InitializeSIMouseKeyboard(*services);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "move")
+        return Move(*services, argc - 2, argv + 2);
+    if (command == "click")
+        return Click(*services, argc - 2, argv + 2);
+    if (command == "monitor") {
+        const MonitorRect m = services->PrimaryMonitor();
+        std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: x11_input_probe move X Y... | click CODE... | monitor\n");
+    return 2;
+}

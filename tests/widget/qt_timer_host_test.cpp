@@ -1,0 +1,152 @@
+// The window's timers on Qt's event loop: ticks arrive, stop when told,
+// keep coming while a message box is open, and an error in a tick is shown
+// instead of reaching the event loop.
+
+#include <QAbstractEventDispatcher>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/qt_error_display.h"
+#include "platform/qt_timer_host.h"
+#include "widget_fixture.h"
+
+namespace {
+
+using widget_fixture::AppTitle;
+using widget_fixture::MessageBoxCloser;
+
+// Generous: the machine may be busy; the bounds below never depend on it.
+constexpr int WaitLimitMs = 5000;
+
+// The system timers Qt holds for the host: a stopped timer must give its
+// one back, or a long session runs out of them.
+qsizetype SystemTimersOf(QObject& host)
+{
+    return QAbstractEventDispatcher::instance()->registeredTimers(&host).size();
+}
+
+TEST(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    TTimer timer(host, [&] { ++ticks; });
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, WaitLimitMs));
+    EXPECT_EQ(SystemTimersOf(host), 1);
+
+    timer.SetEnabled(false);
+    EXPECT_EQ(SystemTimersOf(host), 0);
+    const int atStop = ticks;
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, atStop);
+    EXPECT_TRUE(display.shown.empty());
+}
+
+TEST(QtTimerHostTicks, ANewIntervalReplacesTheOldSystemTimer)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    TTimer timer(host, [&] { ++ticks; });
+    timer.SetEnabled(true); // 1000 ms until set
+    timer.SetInterval(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 900));
+    // Back to a long period: the 10 ms timer must be gone, not run beside it.
+    timer.SetInterval(60000);
+    EXPECT_EQ(SystemTimersOf(host), 1);
+    const int atChange = ticks;
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, atChange);
+}
+
+TEST(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    auto timer = std::make_unique<TTimer>(host, [&] { ++ticks; });
+    timer->SetInterval(5);
+    timer->SetEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, WaitLimitMs));
+    timer.reset();
+    EXPECT_EQ(SystemTimersOf(host), 0);
+    const int atDestroy = ticks;
+    QTest::qWait(50); // a tick here would reach freed memory
+    EXPECT_EQ(ticks, atDestroy);
+}
+
+TEST(QtTimerHostErrors, AnErrorInATickIsShownAndTheTimerGoesOn)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    TTimer timer(host, [&] {
+        if (++ticks == 1)
+            throw EConvertError("'q' is not a valid integer value");
+    });
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, WaitLimitMs));
+    ASSERT_EQ(display.shown.size(), 1u);
+    EXPECT_EQ(display.shown[0].title, AppTitle);
+    EXPECT_EQ(display.shown[0].text, "'q' is not a valid integer value.");
+}
+
+TEST(QtTimerHostErrors, TicksGoOnWhileAMessageBoxIsOpen)
+{
+    QtErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    TTimer timer(host, [&] { ++ticks; });
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+
+    int ticksWhileOpen = 0;
+    MessageBoxCloser closer([&] {
+        const int atOpen = ticks;
+        (void)QTest::qWaitFor([&] { return ticks >= atOpen + 3; }, WaitLimitMs);
+        ticksWhileOpen = ticks - atOpen;
+    });
+    display.ShowError(AppTitle, "Not enough timers available.");
+    ASSERT_TRUE(closer.seen.has_value());
+    EXPECT_EQ(closer.seen->text, QString("Not enough timers available."));
+    EXPECT_GE(ticksWhileOpen, 3);
+}
+
+// A whole click run on real Qt timers: the press arms both timers, the
+// click timer clicks, the stop timer ends the run and nothing follows.
+TEST(QtTimerHostRun, APressRunsClicksUntilTheRunLengthHasPassed)
+{
+    VirtualClock clock;
+    FakeInputServices input{clock};
+    InitializeSIMouseKeyboard(input);
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    TForm1 form(host);
+    QtForm1Window window(form, display, AppTitle);
+    window.Control("Edit5")->setProperty("text", "20");
+    window.Control("Edit6")->setProperty("text", "200");
+    QTest::mouseClick(window.Control("Button1"), Qt::LeftButton);
+    ASSERT_TRUE(form.Timer1.Enabled());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Timer2.Enabled(); }, WaitLimitMs));
+    EXPECT_FALSE(form.Timer1.Enabled());
+    const std::size_t clicks = input.leftClickTimes.size();
+    // At most one click per 20 ms of the 200 ms run; a late loop only
+    // drops ticks, it never adds any.
+    EXPECT_GE(clicks, 1u);
+    EXPECT_LE(clicks, 10u);
+    // Every click is a press and a release, after the one cursor move.
+    EXPECT_EQ(input.records.size(), 1 + 2 * clicks);
+    QTest::qWait(100);
+    EXPECT_EQ(input.leftClickTimes.size(), clicks);
+    EXPECT_TRUE(display.shown.empty());
+}
+
+} // namespace
