@@ -1,0 +1,11 @@
+# Project1.exe: the native Win32 program, with its icon and manifest.
+enable_language(RC)
+add_executable(Project1 WIN32 Project1_win32.cpp Project1.rc)
+target_link_libraries(Project1 PRIVATE win32_platform unit1 simousekeyboard comctl32)
+set_source_files_properties(Project1.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/MAINICON.ico;${CMAKE_CURRENT_SOURCE_DIR}/Project1.manifest")
+target_include_directories(Project1 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+if(MINGW)
+  # wWinMain: the wide-character entry point.
+  target_link_options(Project1 PRIVATE -municode)
+endif()

@@ -1,0 +1,14 @@
+#pragma once
+// The input services of the real Windows system (user32, kernel32).
+
+#include "input/InputServices.h"
+
+class Win32InputServices : public InputServices {
+public:
+    void SendMouseInput(const MouseRecord& record) override;
+    bool GetCursorPos(ScreenPoint& point) override;
+    ScreenSize GetPrimaryScreenSize() override;
+    std::uint32_t GetTickCount() override;
+    std::uintptr_t GetMessageExtraInfo() override;
+    void Sleep(std::uint32_t milliseconds) override;
+};
