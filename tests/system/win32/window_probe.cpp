@@ -1,0 +1,203 @@
+// Reads another program's windows from outside, as a test needs them, and
+// prints what it finds in UTF-8, one fact per line.
+//   window_probe.exe window CAPTION   the top-level window with this caption:
+//                                     place, styles, owner, and its
+//                                     controls in z-order (= tab order)
+//   window_probe.exe box TITLE        the message box with this title: its
+//                                     owner, icon, text and buttons
+//   window_probe.exe capture CAPTION  which window holds the mouse in the
+//                                     thread of the window with this caption
+//   window_probe.exe cursor           the cursor position
+// Exits 1 when the window is not there.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/win32_text.h"
+
+namespace {
+
+// WM_GETTEXT rather than GetWindowText: an edit control's text is only
+// reported by the control itself, even across processes.
+std::string TextOf(HWND window)
+{
+    wchar_t buffer[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
+    return Utf8FromWide(buffer);
+}
+
+std::string ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return Utf8FromWide(name);
+}
+
+bool Has(LONG_PTR bits, LONG_PTR flag)
+{
+    return (bits & flag) == flag;
+}
+
+const char* ControlKind(HWND control, const std::string& className)
+{
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    if (className == "Button") {
+        switch (style & BS_TYPEMASK) {
+        case BS_AUTOCHECKBOX: return "checkbox";
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON: return "button";
+        default: return "other-button";
+        }
+    }
+    if (className == "Edit")
+        return Has(GetWindowLongPtrW(control, GWL_EXSTYLE), WS_EX_CLIENTEDGE) ? "edit" : "edit-without-border";
+    if (className == "Static")
+        return "label";
+    return className.c_str();
+}
+
+void PrintControl(HWND parent, HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    const std::string className = ClassOf(control);
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    std::printf("%s %ld,%ld %ldx%ld%s \"%s\"", ControlKind(control, className), static_cast<long>(rect.left),
+                static_cast<long>(rect.top), static_cast<long>(rect.right - rect.left),
+                static_cast<long>(rect.bottom - rect.top), Has(style, WS_TABSTOP) ? " tabstop" : "",
+                TextOf(control).c_str());
+    if (className == "Button" && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        DWORD_PTR state = 0;
+        SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+        std::printf(" checked %d", state == BST_CHECKED ? 1 : 0);
+    }
+    std::printf("\n");
+}
+
+int PrintWindow(const std::wstring& caption)
+{
+    const HWND window = FindWindowW(nullptr, caption.c_str());
+    if (window == nullptr) {
+        std::printf("no window \"%s\"\n", Utf8FromWide(caption).c_str());
+        return 1;
+    }
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    std::printf("window \"%s\" at %ld,%ld size %ldx%ld visible %d\n", TextOf(window).c_str(),
+                static_cast<long>(rect.left), static_cast<long>(rect.top), static_cast<long>(rect.right - rect.left),
+                static_cast<long>(rect.bottom - rect.top), IsWindowVisible(window) ? 1 : 0);
+    std::printf("client-origin %ld %ld\n", static_cast<long>(origin.x), static_cast<long>(origin.y));
+    std::printf("frame caption %d sizeable %d sysmenu %d minimize %d maximize %d\n", Has(style, WS_CAPTION),
+                Has(style, WS_THICKFRAME), Has(style, WS_SYSMENU), Has(style, WS_MINIMIZEBOX), Has(style, WS_MAXIMIZEBOX));
+    std::printf("topmost %d appwindow %d toolwindow %d\n", Has(exStyle, WS_EX_TOPMOST), Has(exStyle, WS_EX_APPWINDOW),
+                Has(exStyle, WS_EX_TOOLWINDOW));
+    const HWND owner = GetWindow(window, GW_OWNER);
+    if (owner != nullptr)
+        std::printf("owner \"%s\" visible %d toolwindow %d owned %d\n", TextOf(owner).c_str(),
+                    IsWindowVisible(owner) ? 1 : 0, Has(GetWindowLongPtrW(owner, GWL_EXSTYLE), WS_EX_TOOLWINDOW),
+                    GetWindow(owner, GW_OWNER) != nullptr ? 1 : 0);
+    else
+        std::printf("owner none\n");
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        PrintControl(window, child);
+    return 0;
+}
+
+const char* IconKind(HWND box)
+{
+    // The box's icon is a static control. Which system icon it shows cannot
+    // be told from another process (icon handles are per process): the
+    // screenshot shows that.
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassOf(child) == "Static" && (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return "present";
+    return "none";
+}
+
+int PrintBox(const std::wstring& title)
+{
+    const HWND box = FindWindowW(L"#32770", title.c_str());
+    if (box == nullptr) {
+        std::printf("no box \"%s\"\n", Utf8FromWide(title).c_str());
+        return 1;
+    }
+    const HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("box \"%s\" owner \"%s\"\n", TextOf(box).c_str(), owner != nullptr ? TextOf(owner).c_str() : "");
+    std::printf("icon %s\n", IconKind(box));
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        const std::string className = ClassOf(child);
+        const std::string text = TextOf(child);
+        if (className == "Static" && !text.empty())
+            std::printf("text \"%s\"\n", text.c_str());
+        else if (className == "Button")
+            std::printf("button \"%s\"\n", text.c_str());
+    }
+    return 0;
+}
+
+// Which window of the window's thread holds the mouse: a drag holds it
+// from the press until the release.
+int PrintCapture(const std::wstring& caption)
+{
+    const HWND window = FindWindowW(nullptr, caption.c_str());
+    if (window == nullptr)
+        return 1;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return 1;
+    if (info.hwndCapture == nullptr)
+        std::printf("capture none\n");
+    else
+        std::printf("capture \"%s\"\n", TextOf(info.hwndCapture).c_str());
+    return 0;
+}
+
+int PrintCursor()
+{
+    POINT at{};
+    if (!GetCursorPos(&at))
+        return 1;
+    std::printf("cursor %ld %ld\n", static_cast<long>(at.x), static_cast<long>(at.y));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetProcessDPIAware();
+    _setmode(_fileno(stdout), _O_BINARY); // UTF-8 bytes and "\n" as they are
+    const std::string_view mode = argc >= 2 ? argv[1] : "";
+    int status = 2;
+    if (mode == "window" && argc == 3)
+        status = PrintWindow(WideFromUtf8(argv[2]));
+    else if (mode == "box" && argc == 3)
+        status = PrintBox(WideFromUtf8(argv[2]));
+    else if (mode == "capture" && argc == 3)
+        status = PrintCapture(WideFromUtf8(argv[2]));
+    else if (mode == "cursor" && argc == 2)
+        status = PrintCursor();
+    else
+        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor\n");
+    std::fflush(stdout);
+    return status;
+}

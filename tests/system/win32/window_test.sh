@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Project1.exe under Wine, used as a person would use it: through its X
+# window with xdotool (clicks into the fields, typing, Tab, Space, Alt+F4).
+# A Win32 click recorder lies under the target point and logs every click.
+# Then once more at 144 dpi: the same place, everything else scaled.
+#   window_test.sh PROJECT1 CLICK_RECORDER WINDOW_PROBE EXPECTED_WINDOW_96DPI EXPECTED_WINDOW_144DPI MAINICON SCREENSHOT_DIR
+source "$(dirname "$0")/wine_lib.sh"
+program=$1 recorder=$2 probe=$3 expected_window=$4 expected_window_144dpi=$5 main_icon=$6 shots=$7
+caption=2013-11.11
+FAILURE_SCREENSHOT=$shots/window-test-failure.png
+rm -f "$FAILURE_SCREENSHOT"
+
+start_xvfb 1920x1080
+start_openbox
+start_wine
+add_cjk_font_names
+
+# The recorder covers (300, 200)-(700, 500); the runs aim at a point inside.
+log=$SYSTEM_TEST_TMP/clicks.log
+start_recorder "$recorder" 300 200 400 300 "$log"
+point_x=500 point_y=450
+
+window_facts() { wine_run 20 "$probe" window "$caption"; }
+clicks() { count_lines "^left down " "$log"; }
+# Fails on any logged event that is not a left press or release at the point.
+only_left_clicks_at_point() {
+    local others
+    others=$(recorded "$log" | grep -v -x -e "left down $point_x $point_y" -e "left up $point_x $point_y" || true)
+    [ -z "$others" ] || { echo "$others" | sort | uniq -c; fail "$1: events other than left clicks at the point"; }
+}
+
+# The fields as the window holds them now, one "edit ... "text"" line each.
+expect_fields() { # Edit1 Edit2 Edit5 Edit6 checked
+    local facts
+    facts=$(window_facts)
+    local line
+    for line in "edit 24,8 41x21 tabstop \"$1\"" "edit 24,32 41x21 tabstop \"$2\"" \
+        "edit 128,8 57x21 tabstop \"$3\"" "edit 128,32 57x21 tabstop \"$4\"" \
+        "checkbox 8,64 97x17 tabstop \"鼠标位置测试\" checked $5"; do
+        grep -qxF -- "$line" <<<"$facts" || { echo "$facts"; fail "the window does not show: $line"; }
+    done
+}
+
+# Clicks the middle of a control, given in client pixels as designed.
+click_control() { # left top width height
+    xdotool mousemove $((client_x + $1 + $3 / 2)) $((client_y + $2 + $4 / 2)) click 1
+    sleep 0.3
+}
+
+# The first 32 x 32 picture of an X window's icon, one ARGB value a line.
+x_icon_pixels() { # window
+    xprop -id "$1" -notype -f _NET_WM_ICON 32x ' = $0+\n' _NET_WM_ICON | sed 's/^.*= //' | tr ',' '\n' |
+        tr -d ' ' | head -n $((2 + 32 * 32))
+}
+ico_pixels() {
+    echo 0x20
+    echo 0x20
+    convert "$main_icon" -depth 8 txt:- | tail -n +2 |
+        sed -E 's/.*#([0-9A-F]{6})([0-9A-F]{2}).*/\2\1/' | while read -r argb; do printf '0x%x\n' $((16#$argb)); done
+}
+
+echo "== the window appears as designed"
+spawn PROGRAM "$WINE" "$program"
+wait_for 30 xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
+window=$(xdotool search --name "^$caption\$" | head -1)
+sleep 1
+facts=$(window_facts) || { echo "$facts"; fail "the probe found no window \"$caption\""; }
+diff "$expected_window" <(grep -v '^client-origin' <<<"$facts") || fail "the window differs from its design"
+read -r client_x client_y < <(sed -n 's/^client-origin //p' <<<"$facts")
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above others"
+# Only the application's window may carry a taskbar entry.
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the window has a taskbar entry of its own"
+diff -q <(ico_pixels) <(x_icon_pixels "$window") >/dev/null || fail "the window's icon is not MAINICON"
+taskbar_window=$(xdotool search --name '^Project1$' | head -1)
+diff -q <(ico_pixels) <(x_icon_pixels "$taskbar_window") >/dev/null || fail "the taskbar entry's icon is not MAINICON"
+screenshot_region "$shots/window.png" 956 530 260 184
+
+echo "== minimising goes through the application's taskbar entry"
+window_visible() { window_facts | head -1 | grep -q 'visible 1$'; }
+window_hidden() { window_facts | head -1 | grep -q 'visible 0$'; }
+xdotool windowminimize "$window"
+wait_for 10 window_hidden || fail "minimising left the window shown"
+xprop -id "$taskbar_window" WM_STATE | grep -q 'window state: Iconic' || fail "the application was not minimised"
+xdotool windowactivate "$taskbar_window" # what a click on the taskbar entry does
+wait_for 10 window_visible || fail "restoring the application did not bring the window back"
+
+echo "== pressing on the bare surface starts a drag that ends on release"
+capture() { wine_run 20 "$probe" capture "$caption"; }
+[ "$(capture)" = "capture none" ] || fail "the mouse is held before any press"
+xdotool mousemove $((client_x + 60)) $((client_y + 90)) mousedown 1 # below the check box
+sleep 0.5
+[ "$(capture)" = "capture \"$caption\"" ] || fail "a press on the bare surface started no drag: $(capture)"
+xdotool mousemove $((client_x + 30)) $((client_y + 50)) # over a label: nothing accepts the drop
+sleep 0.3
+xdotool mouseup 1
+sleep 0.3
+[ "$(capture)" = "capture none" ] || fail "the drag did not end on release"
+expect_fields 500 550 5 9000 0 # nothing was dropped anywhere
+
+echo "== typing into the fields, in tab order"
+click_control 24 8 41 21 # Edit1
+xdotool key ctrl+a
+xdotool type "$point_x"
+xdotool key Tab # Edit2, its text selected
+xdotool type "$point_y"
+xdotool key Tab Tab # past Button1 to Edit5
+xdotool type 20
+xdotool key Tab # Edit6
+xdotool type 1000
+xdotool key Tab space # CheckBox1, ticked
+sleep 0.5
+expect_fields "$point_x" "$point_y" 20 1000 1
+
+echo "== Stat with the box ticked: the cursor goes to the point, nothing clicks"
+click_control 112 56 75 25 # Button1
+sleep 1.5
+cursor=$(wine_run 20 "$probe" cursor)
+[ "$cursor" = "cursor $point_x $point_y" ] || fail "after Stat: $cursor, not at ($point_x, $point_y)"
+[ "$(clicks)" -eq 0 ] || { recorded "$log"; fail "a position test clicked"; }
+
+echo "== Stat with the box unticked: left clicks every 20 ms for 1000 ms"
+click_control 8 64 97 17 # CheckBox1
+expect_fields "$point_x" "$point_y" 20 1000 0
+# The pointer waits where no window is: a window appearing under it would
+# take Wine's cursor back from the point.
+xdotool mousemove 1800 100
+sleep 0.3
+xdotool key shift+Tab shift+Tab shift+Tab # back to Button1
+xdotool key space
+sleep 2.5
+run_clicks=$(clicks)
+echo "clicks in the run: $run_clicks"
+only_left_clicks_at_point "the run"
+[ "$(count_lines "^left up " "$log")" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
+# 1000 / 20 = 50 periods; the tick at 1000 ms races the stop timer, and a
+# busy machine may lose a few ticks: Windows timers do not catch up.
+[ "$run_clicks" -ge 40 ] && [ "$run_clicks" -le 51 ] || fail "$run_clicks clicks in a 1000 ms run at 20 ms"
+sleep 1
+[ "$(clicks)" -eq "$run_clicks" ] || fail "clicks went on after the run ended"
+
+echo "== a bad X while a run goes on: the error box, and the clicks go on"
+xdotool key Tab # Edit5
+xdotool type 40
+xdotool key Tab # Edit6
+xdotool type 4000
+sleep 0.3
+expect_fields "$point_x" "$point_y" 40 4000 0
+# Enter, not Space, during a run: a button holds the mouse between Space
+# down and up, and a click arriving then cancels the press (as on Windows).
+xdotool key shift+Tab shift+Tab Return # Button1: a new run of 4000 ms
+sleep 0.5
+before_box=$(clicks)
+[ "$before_box" -gt "$run_clicks" ] || fail "the second run does not click"
+xdotool key shift+Tab shift+Tab # Edit1
+xdotool type abc
+sleep 0.3
+expect_fields abc "$point_y" 40 4000 0
+xdotool key Tab Tab Return # Button1
+box_open() { wine_run 20 "$probe" box Project1 >"$SYSTEM_TEST_TMP/box.txt"; }
+wait_for 10 box_open || { window_facts; fail "no message box titled Project1 appeared"; }
+cat "$SYSTEM_TEST_TMP/box.txt"
+for line in 'box "Project1" owner "2013-11.11"' "text \"'abc' is not a valid integer value.\"" 'button "OK"' \
+    'icon present'; do
+    grep -qxF -- "$line" "$SYSTEM_TEST_TMP/box.txt" || fail "the message box lacks: $line"
+done
+[ "$(xdotool search --name '^Project1$' | wc -l)" -ge 2 ] || fail "the box has no X window titled Project1"
+first=$(clicks)
+sleep 1
+second=$(clicks)
+echo "clicks while the box was open for 1 s: $((second - first))"
+[ $((second - first)) -ge 10 ] || fail "the run stopped clicking while the box was open"
+screenshot_region "$shots/error.png" 600 440 660 290
+xdotool key Return
+box_closed() { ! wine_run 20 "$probe" box Project1 >/dev/null; }
+wait_for 10 box_closed || fail "the box did not close on Return"
+expect_fields abc "$point_y" 40 4000 0 # nothing is reset after an error
+cursor=$(wine_run 20 "$probe" cursor)
+[ "$cursor" = "cursor $point_x $point_y" ] || fail "after the error: $cursor"
+only_left_clicks_at_point "with the box open"
+
+echo "== closing the window during an endless run ends the program and its clicks"
+xdotool key shift+Tab shift+Tab # Edit1
+xdotool type "$point_x"
+xdotool key Tab Tab Tab # Edit5
+xdotool type 20
+xdotool key Tab # Edit6: 0 = no end
+xdotool type 0
+sleep 0.3
+expect_fields "$point_x" "$point_y" 20 0 0
+xdotool key shift+Tab shift+Tab Return # Button1
+sleep 1
+running=$(clicks)
+sleep 0.5
+[ "$(clicks)" -gt "$running" ] || fail "the endless run does not click"
+xdotool key alt+F4
+program_gone() { ! kill -0 "$SPAWNED_PROGRAM" 2>/dev/null; }
+wait_for 5 program_gone || fail "the program did not end when its window was closed"
+at_close=$(clicks)
+xdotool search --name "^$caption\$" >/dev/null && fail "the window is still there"
+sleep 1
+[ "$(clicks)" -eq "$at_close" ] || fail "$(($(clicks) - at_close)) clicks arrived after the window was gone"
+echo "total clicks recorded: $at_close, all at ($point_x, $point_y)"
+only_left_clicks_at_point "the endless run"
+echo "== at 144 dpi the window keeps its place and scales its size, font and layout"
+for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    wine_run 30 reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || fail "could not set 144 dpi"
+done
+spawn PROGRAM_144DPI "$WINE" "$program"
+wait_for 30 xdotool search --name "^$caption\$" || fail "no window at 144 dpi"
+sleep 1
+facts=$(window_facts) || fail "the probe found no window at 144 dpi"
+diff "$expected_window_144dpi" <(grep -v '^client-origin' <<<"$facts") || fail "the window at 144 dpi differs"
+screenshot_region "$shots/window-144dpi.png" 956 530 360 260
+echo "PASS: window"
