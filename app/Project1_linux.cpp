@@ -29,9 +29,7 @@ int main(int argc, char** argv)
     InitializeSIMouseKeyboard(*input);
 
     QApplication application(argc, argv);
-    const QIcon icon(":/MAINICON.ico");
-    if (!icon.availableSizes().isEmpty())
-        QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
 
     // Declared in the order of need: the timers stop through their host and
     // show errors on the display, so both outlive the form.

@@ -2,10 +2,5 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(Project1 ${CMAKE_CURRENT_LIST_DIR}/Project1_linux.cpp)
 target_link_libraries(Project1 PRIVATE qt_platform x11_input)
-
-# The program's icon is drawn for the Windows build; it is used here too
-# once it exists (re-checked at every build).
-file(GLOB main_icon CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/MAINICON.ico)
-if(main_icon)
-  qt_add_resources(Project1 main_icon PREFIX / BASE ${CMAKE_CURRENT_LIST_DIR} FILES ${main_icon})
-endif()
+# The same icon as the Windows program's.
+qt_add_resources(Project1 main_icon PREFIX / BASE ${CMAKE_CURRENT_LIST_DIR} FILES ${CMAKE_CURRENT_LIST_DIR}/MAINICON.ico)

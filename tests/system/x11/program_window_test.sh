@@ -30,11 +30,8 @@ outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_
 echo "client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y}, frame extents l=$FRAME_LEFT r=$FRAME_RIGHT t=$FRAME_TOP b=$FRAME_BOTTOM"
 [ "$outer" = "986 560 200 124" ] || fail "outer frame is '$outer' (left top width height), want '986 560 200 124'"
 
-# The program's icon, once it has been drawn, is the window's icon too.
-icon_file=$(dirname "$0")/../../../app/MAINICON.ico
-if [ -f "$icon_file" ]; then
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window does not carry the 32x32 program icon"
-fi
+# The program's icon is the window's icon too.
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window does not carry the 32x32 program icon"
 xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "no _NET_WM_STATE_ABOVE: $(xprop -id "$window" _NET_WM_STATE)"
 # The window manager offers minimise, maximise and resizing for it.
 actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
