@@ -1,48 +1,79 @@
 #include "platform/qt_timer_host.h"
 
-#include <QTimerEvent>
+#include <QSocketNotifier>
 
-#include <algorithm>
-#include <climits>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <utility>
+
+namespace {
+
+timespec Milliseconds(std::uint32_t ms)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ms / 1000);
+    t.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    return t;
+}
+
+} // namespace
 
 QtTimerHost::QtTimerHost(ErrorDisplay& display, std::string title, QObject* parent)
     : QObject(parent), display_(display), title_(std::move(title))
 {
 }
 
+QtTimerHost::~QtTimerHost()
+{
+    while (!timers_.empty())
+        StopSystemTimer(*timers_.begin()->first);
+}
+
 bool QtTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 {
     StopSystemTimer(timer);
-    // Qt takes a signed int of milliseconds, as Windows' own timers do.
-    const int period = static_cast<int>(std::min<std::uint32_t>(periodMs, INT_MAX));
-    // A coarse timer may fire up to 5% early or late; the click period
-    // is meant to be kept as closely as the system allows.
-    const int id = startTimer(period, Qt::PreciseTimer);
-    if (id == 0)
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0)
         return false;
-    idOfTimer_[&timer] = id;
-    timerOfId_[id] = &timer;
+    itimerspec spec{};
+    spec.it_interval = Milliseconds(periodMs);
+    spec.it_value = spec.it_interval;
+    if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    TTimer* target = &timer;
+    connect(notifier, &QSocketNotifier::activated, this, [this, target, fd] { Expired(target, fd); });
+    timers_[target] = {fd, notifier};
     return true;
 }
 
 void QtTimerHost::StopSystemTimer(TTimer& timer)
 {
-    const auto found = idOfTimer_.find(&timer);
-    if (found == idOfTimer_.end())
+    const auto found = timers_.find(&timer);
+    if (found == timers_.end())
         return;
-    killTimer(found->second);
-    timerOfId_.erase(found->second);
-    idOfTimer_.erase(found);
+    const SystemTimer stopped = found->second;
+    timers_.erase(found);
+    // The stop may come from this very timer's tick, inside the notifier's
+    // own signal: silence it now, free it once the signal has returned.
+    stopped.notifier->setEnabled(false);
+    stopped.notifier->deleteLater();
+    ::close(stopped.fd);
 }
 
-void QtTimerHost::timerEvent(QTimerEvent* event)
+// Periods that passed while the loop was busy count as one tick, as with
+// the system timers of Windows: a late loop drops ticks, it never bunches them.
+void QtTimerHost::Expired(TTimer* timer, int fd)
 {
-    // Looked up on each tick: a handler may have stopped this timer, or
-    // another one, since the event was queued.
-    const auto found = timerOfId_.find(event->timerId());
-    if (found == timerOfId_.end())
+    const auto found = timers_.find(timer);
+    if (found == timers_.end() || found->second.fd != fd)
         return;
-    TTimer* timer = found->second;
+    std::uint64_t periods = 0;
+    if (::read(fd, &periods, sizeof periods) != static_cast<ssize_t>(sizeof periods) || periods == 0)
+        return;
     DispatchEvent(display_, title_, [timer] { timer->Tick(); });
 }

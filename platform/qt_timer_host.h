@@ -1,6 +1,10 @@
 #pragma once
-// The window's timers on Qt's event loop: one precise QObject timer per
-// armed TTimer, each tick delivered through the central error display.
+// The window's timers on Qt's event loop. Each armed TTimer gets a kernel
+// interval timer (timerfd) watched by the loop: its ticks fall on exact
+// multiples of the period from the moment it was armed, where Qt's own
+// timers round every wait up to a whole millisecond and so drift late by a
+// little on every tick. Each tick is delivered through the central error
+// display.
 
 #include <QObject>
 
@@ -10,20 +14,29 @@
 #include "ui/Errors.h"
 #include "ui/Timer.h"
 
+class QSocketNotifier;
+
 class QtTimerHost : public QObject, public TimerHost {
 public:
     // Ticks run under `title` on `display`, which must outlive this host.
     QtTimerHost(ErrorDisplay& display, std::string title, QObject* parent = nullptr);
+    ~QtTimerHost() override;
 
     bool StartSystemTimer(TTimer& timer, std::uint32_t periodMs) override;
     void StopSystemTimer(TTimer& timer) override;
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    // System timers held now: a stopped timer must give its one back, or a
+    // long session runs out of them.
+    std::size_t SystemTimerCount() const { return timers_.size(); }
 
 private:
+    struct SystemTimer {
+        int fd;
+        QSocketNotifier* notifier;
+    };
+    void Expired(TTimer* timer, int fd);
+
     ErrorDisplay& display_;
     std::string title_;
-    std::map<TTimer*, int> idOfTimer_;
-    std::map<int, TTimer*> timerOfId_;
+    std::map<TTimer*, SystemTimer> timers_;
 };

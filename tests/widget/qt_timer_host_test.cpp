@@ -2,13 +2,17 @@
 // keep coming while a message box is open, and an error in a tick is shown
 // instead of reaching the event loop.
 
-#include <QAbstractEventDispatcher>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/qt_error_display.h"
 #include "platform/qt_timer_host.h"
@@ -22,13 +26,6 @@ using widget_fixture::MessageBoxCloser;
 // Generous: the machine may be busy; the bounds below never depend on it.
 constexpr int WaitLimitMs = 5000;
 
-// The system timers Qt holds for the host: a stopped timer must give its
-// one back, or a long session runs out of them.
-qsizetype SystemTimersOf(QObject& host)
-{
-    return QAbstractEventDispatcher::instance()->registeredTimers(&host).size();
-}
-
 TEST(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
 {
     FakeErrorDisplay display;
@@ -38,10 +35,10 @@ TEST(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
     timer.SetInterval(10);
     timer.SetEnabled(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, WaitLimitMs));
-    EXPECT_EQ(SystemTimersOf(host), 1);
+    EXPECT_EQ(host.SystemTimerCount(), 1u);
 
     timer.SetEnabled(false);
-    EXPECT_EQ(SystemTimersOf(host), 0);
+    EXPECT_EQ(host.SystemTimerCount(), 0u);
     const int atStop = ticks;
     QTest::qWait(100);
     EXPECT_EQ(ticks, atStop);
@@ -59,7 +56,7 @@ TEST(QtTimerHostTicks, ANewIntervalReplacesTheOldSystemTimer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 900));
     // Back to a long period: the 10 ms timer must be gone, not run beside it.
     timer.SetInterval(60000);
-    EXPECT_EQ(SystemTimersOf(host), 1);
+    EXPECT_EQ(host.SystemTimerCount(), 1u);
     const int atChange = ticks;
     QTest::qWait(100);
     EXPECT_EQ(ticks, atChange);
@@ -75,10 +72,56 @@ TEST(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
     timer->SetEnabled(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, WaitLimitMs));
     timer.reset();
-    EXPECT_EQ(SystemTimersOf(host), 0);
+    EXPECT_EQ(host.SystemTimerCount(), 0u);
     const int atDestroy = ticks;
     QTest::qWait(50); // a tick here would reach freed memory
     EXPECT_EQ(ticks, atDestroy);
+}
+
+TEST(QtTimerHostTicks, PeriodsMissedByABusyLoopCountAsOneTick)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    int ticks = 0;
+    TTimer timer(host, [&] { ++ticks; });
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, WaitLimitMs));
+
+    // Ten periods pass while the loop is held; they must not arrive as a
+    // burst of ten clicks once it runs again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int afterBlock = ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > afterBlock; }, WaitLimitMs));
+    EXPECT_EQ(ticks, afterBlock + 1);
+}
+
+// The system refuses a timer when the process may open no more of them.
+TEST(QtTimerHostErrors, ARefusedSystemTimerRaisesTheTimerError)
+{
+    FakeErrorDisplay display;
+    QtTimerHost host(display, AppTitle);
+    TTimer timer(host, [] {});
+    timer.SetInterval(10);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string message;
+    try {
+        timer.SetEnabled(true);
+    } catch (const EOutOfResources& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(message, "Not enough timers available");
+    EXPECT_EQ(host.SystemTimerCount(), 0u);
+    // Once the system grants timers again, a change of value arms it.
+    timer.SetInterval(20);
+    EXPECT_EQ(host.SystemTimerCount(), 1u);
 }
 
 TEST(QtTimerHostErrors, AnErrorInATickIsShownAndTheTimerGoesOn)
