@@ -115,7 +115,7 @@ void X11InputServices::SendMouseInput(const MouseRecord& record)
 void X11InputServices::InjectMove(const MouseRecord& record)
 {
     if ((record.dwFlags & MOUSE_ABSOLUTE) != 0) {
-        const MonitorRect monitor = PrimaryMonitor();
+        const MonitorRect monitor = MonitorOfThisMove();
         const int x = monitor.x + PixelFromAbsolute(record.dx, monitor.width);
         const int y = monitor.y + PixelFromAbsolute(record.dy, monitor.height);
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
@@ -143,15 +143,25 @@ bool X11InputServices::GetCursorPos(ScreenPoint& point)
     // False when the pointer is on another screen of this display.
     if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
         return false;
-    const MonitorRect monitor = PrimaryMonitor();
+    const MonitorRect monitor = MonitorOfThisMove();
     point = {rootX - monitor.x, rootY - monitor.y};
     return true;
 }
 
+// A move asks for the screen's size first, so the monitor is read from the
+// server once per move (a resolution change is seen by the next move) and
+// its steps cost no further round trips.
 ScreenSize X11InputServices::GetPrimaryScreenSize()
 {
-    const MonitorRect monitor = PrimaryMonitor();
-    return {monitor.width, monitor.height};
+    monitor_ = PrimaryMonitor();
+    return {monitor_->width, monitor_->height};
+}
+
+MonitorRect X11InputServices::MonitorOfThisMove()
+{
+    if (!monitor_)
+        monitor_ = PrimaryMonitor();
+    return *monitor_;
 }
 
 std::uint32_t X11InputServices::GetTickCount()

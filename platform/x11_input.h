@@ -6,6 +6,7 @@
 // both systems.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "input/InputServices.h"
@@ -43,9 +44,12 @@ public:
 private:
     void InjectMove(const MouseRecord& record);
     void InjectButton(unsigned int button, bool press);
+    // The primary monitor as read at the start of the current move.
+    MonitorRect MonitorOfThisMove();
 
     _XDisplay* display_;
     bool hasRandr_ = false;
+    std::optional<MonitorRect> monitor_;
 };
 
 // Opens the X display named by DISPLAY and checks for XTest once. On failure
