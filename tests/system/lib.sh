@@ -19,12 +19,12 @@ system_test_cleanup() {
         WINEPREFIX="$WINEPREFIX" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
         stop_wine_processes
     fi
+    # Last started first, each gone before the next: clients end before the
+    # window manager, and both before the display they talk to.
     local i
     for ((i = ${#SYSTEM_TEST_PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${SYSTEM_TEST_PIDS[i]}" 2>/dev/null || true
-    done
-    for ((i = ${#SYSTEM_TEST_PIDS[@]} - 1; i >= 0; i--)); do
         local pid=${SYSTEM_TEST_PIDS[i]} tries=0
+        kill "$pid" 2>/dev/null || continue
         while kill -0 "$pid" 2>/dev/null && [ $tries -lt 50 ]; do sleep 0.1; tries=$((tries + 1)); done
         kill -9 "$pid" 2>/dev/null || true
     done
