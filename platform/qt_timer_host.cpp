@@ -37,10 +37,10 @@ bool QtTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0)
         return false;
-    itimerspec spec{};
-    spec.it_interval = Milliseconds(periodMs);
-    spec.it_value = spec.it_interval;
-    if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    itimerspec schedule{};
+    schedule.it_interval = Milliseconds(periodMs);
+    schedule.it_value = schedule.it_interval;
+    if (timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
         ::close(fd);
         return false;
     }

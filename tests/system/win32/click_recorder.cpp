@@ -1,10 +1,14 @@
 // A plain Win32 window that writes every mouse button press and release it
 // receives to a log file, one line each, in screen pixels:
 //   left down 500 450
+// With --times, lines take the form of the X click target's log instead, with
+// the time of each event in microseconds (QueryPerformanceCounter, which
+// Wine reads from the host's CLOCK_MONOTONIC_RAW), for the benchmark:
+//   press 1 500 450 123456789
 // It never takes the focus, so typing into another window goes on while
 // clicks land here. The first line, "ready L T R B", gives its screen
 // rectangle once it is shown.
-//   click_recorder.exe LEFT TOP WIDTH HEIGHT LOGFILE
+//   click_recorder.exe [--times] LEFT TOP WIDTH HEIGHT LOGFILE
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -13,16 +17,41 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 std::FILE* Log = nullptr;
+bool WithTimes = false;
+LARGE_INTEGER Frequency{};
+
+long long NowMicroseconds()
+{
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    // Whole seconds and the rest apart, so that the product cannot overflow.
+    const long long seconds = counter.QuadPart / Frequency.QuadPart;
+    const long long rest = counter.QuadPart % Frequency.QuadPart;
+    return seconds * 1000000 + rest * 1000000 / Frequency.QuadPart;
+}
+
+// The X click target's button numbers: 1 left, 2 middle, 3 right.
+int XButton(const char* button)
+{
+    return button[0] == 'l' ? 1 : button[0] == 'm' ? 2 : 3;
+}
 
 void Record(HWND window, const char* button, const char* action, LPARAM lParam)
 {
+    const long long now = WithTimes ? NowMicroseconds() : 0;
     POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     ClientToScreen(window, &point);
-    std::fprintf(Log, "%s %s %ld %ld\n", button, action, static_cast<long>(point.x), static_cast<long>(point.y));
+    const long x = static_cast<long>(point.x);
+    const long y = static_cast<long>(point.y);
+    if (WithTimes)
+        std::fprintf(Log, "%s %d %ld %ld %lld\n", action[0] == 'u' ? "release" : "press", XButton(button), x, y, now);
+    else
+        std::fprintf(Log, "%s %s %ld %ld\n", button, action, x, y);
     std::fflush(Log);
 }
 
@@ -61,8 +90,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--times") == 0) {
+        WithTimes = true;
+        QueryPerformanceFrequency(&Frequency);
+        --argc;
+        ++argv;
+    }
     if (argc != 6) {
-        std::fprintf(stderr, "usage: click_recorder LEFT TOP WIDTH HEIGHT LOGFILE\n");
+        std::fprintf(stderr, "usage: click_recorder [--times] LEFT TOP WIDTH HEIGHT LOGFILE\n");
         return 2;
     }
     Log = std::fopen(argv[5], "wb"); // lines end in "\n" alone
@@ -75,7 +110,7 @@ int main(int argc, char** argv)
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProc; // no CS_DBLCLKS: every press comes as a press
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = L"ClickRecorder";
     RegisterClassExW(&windowClass);
     const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"ClickRecorder", L"ClickRecorder",
