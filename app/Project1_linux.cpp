@@ -1,4 +1,5 @@
-// Project1 on Linux: the clicker window on Qt 6 over XTest mouse input.
+// Project1 on Linux: the clicker window on Qt 6 over the mouse input the
+// session offers (a Wayland compositor's own protocol, or XTest on X11).
 
 #include <QApplication>
 #include <QIcon>
@@ -10,9 +11,24 @@
 #include "platform/qt_error_display.h"
 #include "platform/qt_form1_window.h"
 #include "platform/qt_timer_host.h"
-#include "platform/x11_input.h"
+#include "platform/linux_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
+
+namespace {
+
+// On a Wayland session the window goes through XWayland when it is there:
+// an X window can ask to stay above the others and KWin honours it, while
+// Wayland has no such request. Natively otherwise. A choice the user made
+// in QT_QPA_PLATFORM stands.
+void ChooseWindowSystem()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,12 +37,13 @@ int main(int argc, char** argv)
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
     std::string reason;
-    const auto input = OpenX11InputServices(reason);
+    const auto input = OpenLinuxInputServices(reason);
     if (!input) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
         return 1;
     }
     InitializeSIMouseKeyboard(*input);
+    ChooseWindowSystem();
 
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));

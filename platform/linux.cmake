@@ -1,13 +1,26 @@
-# The Linux stand-ins: mouse injection through XTest (RandR for the primary
-# monitor) and the window framework on Qt 6 Widgets.
+# The Linux stand-ins: mouse injection through the Wayland compositor's own
+# protocol or through XTest (RandR for the primary monitor), chosen by the
+# session, and the window framework on Qt 6 Widgets.
 find_package(X11 REQUIRED)
 if(NOT X11_XTest_FOUND OR NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXtst and libXrandr are needed (Debian: libxtst-dev libxrandr-dev)")
 endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
+include(${CMAKE_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
+
+add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
 
 add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
-target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE X11::X11 X11::Xtst X11::Xrandr)
+target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
+
+add_library(wayland_input STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_input.cpp)
+wayland_client_protocol(wayland_input ${CMAKE_CURRENT_LIST_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml wlr-virtual-pointer-unstable-v1)
+wayland_client_protocol(wayland_input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml fake-input)
+wayland_client_protocol(wayland_input ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml xdg-output-unstable-v1)
+target_link_libraries(wayland_input PUBLIC simousekeyboard PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
+
+add_library(linux_input STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_input.cpp)
+target_link_libraries(linux_input PUBLIC simousekeyboard PRIVATE wayland_input x11_input)
 
 add_library(qt_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp

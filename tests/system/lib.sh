@@ -4,6 +4,8 @@
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
+#   start_sway 1920x1080     # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY
+#   start_kwin 1920x1080     # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
 # Everything is stopped by pid on EXIT.
 
@@ -106,6 +108,79 @@ start_wine() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     WINE_STARTED=1
     timeout 120 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || fail "wineboot did not finish"
+}
+
+# The Wayland socket a compositor made in runtime folder $1, once it is there.
+wayland_socket_in() {
+    local socket
+    for socket in "$1"/wayland-*; do
+        [ -S "$socket" ] && echo "$socket" && return 0
+    done
+    return 1
+}
+
+# Headless sway (wlroots) with XWayland. Clients reach it by the socket's
+# full path, so they keep the test's own runtime folder.
+start_sway() {
+    local size=${1:-1920x1080} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
+    mkdir -p "$dir/runtime"
+    chmod 700 "$dir/runtime"
+    if [ "$(id -u)" -eq 0 ]; then
+        # sway refuses to run as root: it runs as nobody in a runtime folder
+        # of nobody's. XWayland would make the X socket folder its own if it
+        # were missing; it belongs to root, open to all.
+        [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+        chmod 711 "$SYSTEM_TEST_TMP"
+        chown nobody "$dir/runtime"
+        run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    # XWayland starts with sway; its display goes into a file for us.
+    printf '%s\n' "output HEADLESS-1 mode $size position 0 0" "xwayland force" \
+        "exec sh -c 'echo \"\$DISPLAY\" >\"\$XDG_RUNTIME_DIR/x-display\"'" >"$dir/config"
+    # sway gives its XWayland no authority file, and the test's X clients
+    # may be another user than sway's: they get in without one.
+    printf '#!/bin/sh\nexec /usr/bin/Xwayland "$@" -ac\n' >"$dir/xwayland"
+    chmod 755 "$dir" "$dir/xwayland"
+    chmod 644 "$dir/config"
+    spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+    wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
+    wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
+    socket=$(wayland_socket_in "$dir/runtime")
+    export WAYLAND_DISPLAY=$socket
+    DISPLAY=$(cat "$dir/runtime/x-display")
+    export DISPLAY
+    wait_for 20 xdpyinfo || fail "sway's XWayland on $DISPLAY does not answer"
+}
+
+# Headless KWin (KDE Plasma) with XWayland, on a session bus of its own.
+# KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
+start_kwin() {
+    local size=${1:-1920x1080} dir=$SYSTEM_TEST_TMP/kwin xwayland
+    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home"
+    chmod 700 "$dir/runtime"
+    # The installed binary carries a file capability that containers cannot
+    # grant; a copy without it, under the same name, starts.
+    cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
+    # No hot corner: the overview it opens would push the pointer back off
+    # the top-left pixel.
+    mkdir -p "$dir/home/.config"
+    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
+    wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
+    spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+        XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
+        "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        --width "${size%x*}" --height "${size#*x}" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+    wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
+    export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
+    # XWayland is KWin's child; its display is its first argument.
+    wait_for 20 pgrep -P "$SPAWNED_KWIN" -x Xwayland || fail "KWin started no XWayland"
+    xwayland=$(pgrep -P "$SPAWNED_KWIN" -x Xwayland)
+    DISPLAY=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m1 '^:')
+    export DISPLAY
+    wait_for 20 xdpyinfo || fail "KWin's XWayland on $DISPLAY does not answer"
 }
 
 # Saves a screenshot of the whole display where a person can look at it.
