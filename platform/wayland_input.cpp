@@ -492,12 +492,11 @@ std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason)
     if (global == nullptr) {
         // KWin hides the interface from programs it was not told of; its
         // other interfaces show that it is KWin.
+        const std::string name = program_invocation_short_name;
         if (connection->HasGlobalStartingWith("org_kde_kwin_") || connection->HasGlobalStartingWith("org_kde_plasma_"))
-            reason = "KWin offers mouse input only to programs named in a desktop entry: put a file NAME.desktop with the lines"
-                     " [Desktop Entry], Type=Application, Name=Project1, Exec=" +
-                     ExecutablePath() +
-                     " and X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input into ~/.local/share/applications"
-                     " (or the applications folder of a directory in XDG_DATA_DIRS), then start the program again";
+            reason = "KWin gives mouse input only to programs that a desktop entry names: put a file " + name + ".desktop with the lines"
+                     " [Desktop Entry], Type=Application, Name=" + name + ", Exec=" + ExecutablePath() +
+                     " and X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input into ~/.local/share/applications, then start the program again";
         return nullptr;
     }
     if (global->version < 3) {

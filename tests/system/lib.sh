@@ -110,6 +110,25 @@ start_wine() {
     timeout 120 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || fail "wineboot did not finish"
 }
 
+# Runs $build/Project1 with the given environment changes; sets STATUS and
+# MESSAGE (its whole error output).
+run_program() {
+    local err=$SYSTEM_TEST_TMP/stderr
+    STATUS=0
+    timeout 20 env "$@" "$build/Project1" 2>"$err" >/dev/null || STATUS=$?
+    MESSAGE=$(cat "$err")
+}
+
+# After run_program: the program refused to start, in one line matching
+# the pattern.
+expect_refusal() { # what pattern
+    [ "$STATUS" -ne 0 ] || fail "$1: the program ended with status 0"
+    [ "$STATUS" -ne 124 ] || fail "$1: the program did not end"
+    [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
+    grep -q -E "$2" <<<"$MESSAGE" || fail "$1: the message does not say why: $MESSAGE"
+    echo "$1: status $STATUS, '$MESSAGE'"
+}
+
 # The Wayland socket a compositor made in runtime folder $1, once it is there.
 wayland_socket_in() {
     local socket

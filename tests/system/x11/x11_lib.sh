@@ -91,6 +91,9 @@ count_clicks() {
     grep -c "^$2 " "$1" || true
 }
 
+# These tests are of an X11 session, even when run from a Wayland one.
+unset WAYLAND_DISPLAY
+
 # Qt wants a private runtime folder; give it one that goes with the test.
 export XDG_RUNTIME_DIR=$SYSTEM_TEST_TMP/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
