@@ -172,7 +172,8 @@ public:
         if (wl_display_get_error(display_) != 0)
             return;
         while (wl_display_prepare_read(display_) != 0)
-            wl_display_dispatch_pending(display_);
+            if (wl_display_dispatch_pending(display_) < 0)
+                return;
         pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
         if (poll(&fd, 1, 0) > 0)
             wl_display_read_events(display_);

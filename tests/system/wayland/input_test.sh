@@ -16,7 +16,7 @@ probe=$build/wayland_input_probe
 log=$SYSTEM_TEST_TMP/pointer.log
 
 start_compositor "$kind" "${width}x$height" "$probe"
-start_native_window "$build" "$log" --fullscreen
+start_native_window "$build/wayland_click_target" "$log" --fullscreen
 [ "$NATIVE_SIZE" = "$width $height" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
 
 [ "$("$probe" screen)" = "$width $height" ] || fail "the services report a primary screen of $("$probe" screen)"

@@ -20,9 +20,9 @@ if [ "$kind" = kwin ]; then
     # Opened after the program and active, yet below it.
     spawn PROGRAM "$build/Project1"
     window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
-    start_native_window "$build" "$log" --maximized
+    start_native_window "$build/wayland_click_target" "$log" --maximized
 else
-    start_native_window "$build" "$log" --fullscreen
+    start_native_window "$build/wayland_click_target" "$log" --fullscreen
     spawn PROGRAM "$build/Project1"
     window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
 fi

@@ -24,12 +24,13 @@ start_compositor() {
     esac
 }
 
-# start_native_window BUILD_DIR LOG OPTION...: the native window, waited for
-# until it is shown; its size goes into NATIVE_SIZE ("W H").
+# start_native_window PROGRAM LOG OPTION...: the native window (the tests'
+# wayland_click_target), waited for until it is shown; its size goes into
+# NATIVE_SIZE ("W H").
 start_native_window() {
-    local build=$1 log=$2
+    local program=$1 log=$2
     shift 2
-    spawn NATIVE "$build/wayland_click_target" --output "$log" "$@"
+    spawn NATIVE "$program" --output "$log" "$@"
     wait_for 10 grep -q '^ready' "$log" || fail "the native window did not appear"
     # The compositor may first show it at a size of its own choosing.
     sleep 0.3
@@ -44,4 +45,17 @@ motions_after() { # LOG FROM
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"
+}
+
+# Stops what start_compositor started, by pid: the compositor (its XWayland
+# ends with it), then KWin's bus.
+stop_compositor() {
+    local name pid
+    for name in SWAY KWIN KWIN_BUS; do
+        pid=$(eval echo "\${SPAWNED_$name:-}")
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        unset "SPAWNED_$name"
+    done
 }
