@@ -110,6 +110,40 @@ start_wine() {
     timeout 120 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || fail "wineboot did not finish"
 }
 
+# The clicks a click target logged after line FROM of LOG: its press and
+# release lines (KIND BUTTON X Y MICROSECONDS ...).
+clicks_after() { # LOG FROM
+    tail -n +"$(($2 + 1))" "$1" | grep -E '^(press|release) ' || true
+}
+
+# A run of 1000 ms every 20 ms at point (X, Y), as the click target logged
+# it after line FROM of LOG: 45 to 51 left presses, each released, all at
+# the point, the first to the last within the run, and none more a second
+# later. Sets RUN_PRESSES.
+expect_click_run() { # LOG FROM X Y
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last
+    clicks=$(clicks_after "$log" "$from")
+    presses=$(grep -c '^press ' <<<"$clicks" || true)
+    releases=$(grep -c '^release ' <<<"$clicks" || true)
+    echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
+    [ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
+    [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+    others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
+    [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
+    first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
+    last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
+    echo "first to last click: $(((last - first) / 1000)) ms"
+    [ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
+    sleep 1
+    [ "$(clicks_after "$log" "$from" | grep -c '^press ' || true)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
+    RUN_PRESSES=$presses
+}
+
+# A value clamped into LOW..HIGH.
+clamp() { # VALUE LOW HIGH
+    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
+}
+
 # Runs $build/Project1 with the given environment changes; sets STATUS and
 # MESSAGE (its whole error output).
 run_program() {

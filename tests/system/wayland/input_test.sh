@@ -21,10 +21,6 @@ start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$probe" screen)" = "$width $height" ] || fail "the services report a primary screen of $("$probe" screen)"
 
-clamp() { # value low high
-    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
-}
-
 # Targets: the corners, points across the output, the last pixel row and
 # column, and points far off it on every side.
 targets=(

@@ -51,22 +51,7 @@ type_into "$window" Edit6 1000
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2
-run=$SYSTEM_TEST_TMP/run.log
-tail -n +"$((from + 1))" "$log" | grep -E '^(press|release) ' >"$run" || true
-presses=$(count_clicks "$run" press)
-releases=$(count_clicks "$run" release)
-echo "$kind: run of 1000 ms every 20 ms: $presses presses, $releases releases"
-[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
-[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
-others=$(grep -v -E '^(press|release) 1 500 550 ' "$run" || true)
-[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-first=$(awk '$1 == "press" { print $5; exit }' "$run")
-last=$(awk '$1 == "press" { t = $5 } END { print t }' "$run")
-echo "$kind: first to last click: $(((last - first) / 1000)) ms"
-[ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
-sleep 1
-after=$(tail -n +"$((from + 1))" "$log" | grep -c '^press' || true)
-[ "$after" -eq "$presses" ] || fail "clicks arrived after the run had ended"
+expect_click_run "$log" "$from" 500 550
 
 # Stay on top: a position test onto the program's own bare surface (below
 # the check box) reaches the program, not the native window under it.
@@ -87,4 +72,4 @@ else
     echo "$kind: the native window saw the pointer on the program's window $native_saw times (sway keeps no X window on top)"
 fi
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
-echo "PASS: $kind: position tests exact (corners included), run clicked $presses times at the point"
+echo "PASS: $kind: position tests exact (corners included), run clicked $RUN_PRESSES times at the point"

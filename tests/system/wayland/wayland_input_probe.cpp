@@ -10,22 +10,17 @@
 // After each move and at the end it waits for a round trip, so the
 // compositor has handled everything sent by the time it returns.
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/linux_input.h"
+#include "tests/system/probe_commands.h"
 
 namespace {
 
-bool ParseInt(const char* text, long long low, long long high, long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0' && value >= low && value <= high;
-}
+constexpr char Tool[] = "wayland_input_probe";
 
 // The services answer the screen's size after a round trip.
 void Settle(InputServices& services)
@@ -35,18 +30,11 @@ void Settle(InputServices& services)
 
 int Move(InputServices& services, int count, char** args)
 {
-    if (count % 2 != 0) {
-        std::fprintf(stderr, "wayland_input_probe: want pairs of X Y\n");
+    std::vector<ScreenPoint> points;
+    if (!ParseProbePoints(Tool, count, args, points))
         return 2;
-    }
-    for (int i = 0; i < count; i += 2) {
-        long long x = 0;
-        long long y = 0;
-        if (!ParseInt(args[i], INT32_MIN, INT32_MAX, x) || !ParseInt(args[i + 1], INT32_MIN, INT32_MAX, y)) {
-            std::fprintf(stderr, "wayland_input_probe: bad point %s %s\n", args[i], args[i + 1]);
-            return 2;
-        }
-        MoveCursorTo(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 2000, 0);
+    for (const ScreenPoint p : points) {
+        MoveCursorTo(p.x, p.y, 2000, 0);
         Settle(services);
     }
     return 0;
@@ -54,15 +42,8 @@ int Move(InputServices& services, int count, char** args)
 
 int Click(InputServices& services, int count, char** args)
 {
-    for (int i = 0; i < count; ++i) {
-        long long code = 0;
-        if (!ParseInt(args[i], 0, 65535, code)) {
-            std::fprintf(stderr, "wayland_input_probe: bad button code %s\n", args[i]);
-            return 2;
-        }
-        MouseButtonDown(static_cast<std::uint16_t>(code));
-        MouseButtonUp(static_cast<std::uint16_t>(code));
-    }
+    if (!ProbeClicks(Tool, count, args))
+        return 2;
     Settle(services);
     return 0;
 }
