@@ -4,7 +4,7 @@
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
-#   start_sway 1920x1080     # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY
+#   start_sway 1920x1080     # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
 #   start_kwin 1920x1080     # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
 # Everything is stopped by pid on EXIT.
@@ -202,6 +202,9 @@ start_sway() {
     wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
     socket=$(wayland_socket_in "$dir/runtime")
     export WAYLAND_DISPLAY=$socket
+    # swaymsg finds sway here.
+    SWAYSOCK=$(echo "$dir"/runtime/sway-ipc.*.sock)
+    export SWAYSOCK
     DISPLAY=$(cat "$dir/runtime/x-display")
     export DISPLAY
     wait_for 20 xdpyinfo || fail "sway's XWayland on $DISPLAY does not answer"
