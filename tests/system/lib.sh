@@ -4,8 +4,8 @@
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
-#   start_sway 1920x1080     # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
-#   start_kwin 1920x1080     # headless KWin with XWayland on a bus of its own: the same
+#   start_sway 1920x1080 [SCALE] # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
+#   start_kwin 1920x1080 [SCALE] # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
 # Everything is stopped by pid on EXIT.
 
@@ -174,8 +174,8 @@ wayland_socket_in() {
 
 # Headless sway (wlroots) with XWayland. Clients reach it by the socket's
 # full path, so they keep the test's own runtime folder.
-start_sway() {
-    local size=${1:-1920x1080} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
+start_sway() { # [SIZE [SCALE]]
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
     mkdir -p "$dir/runtime"
     chmod 700 "$dir/runtime"
     if [ "$(id -u)" -eq 0 ]; then
@@ -188,7 +188,7 @@ start_sway() {
         run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     fi
     # XWayland starts with sway; its display goes into a file for us.
-    printf '%s\n' "output HEADLESS-1 mode $size position 0 0" "xwayland force" \
+    printf '%s\n' "output HEADLESS-1 mode $size position 0 0 scale $scale" "xwayland force" \
         "exec sh -c 'echo \"\$DISPLAY\" >\"\$XDG_RUNTIME_DIR/x-display\"'" >"$dir/config"
     # sway gives its XWayland no authority file, and the test's X clients
     # may be another user than sway's: they get in without one.
@@ -210,10 +210,11 @@ start_sway() {
     wait_for 20 xdpyinfo || fail "sway's XWayland on $DISPLAY does not answer"
 }
 
-# Headless KWin (KDE Plasma) with XWayland, on a session bus of its own.
+# Headless KWin (KDE Plasma) with XWayland, on a session bus of its own; its
+# output has SIZE pixels (KWin takes the size in logical pixels).
 # KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
-start_kwin() {
-    local size=${1:-1920x1080} dir=$SYSTEM_TEST_TMP/kwin xwayland
+start_kwin() { # [SIZE [SCALE]]
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin xwayland
     mkdir -p "$dir/runtime" "$dir/bin" "$dir/home"
     chmod 700 "$dir/runtime"
     # The installed binary carries a file capability that containers cannot
@@ -228,7 +229,7 @@ start_kwin() {
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
         "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
-        --width "${size%x*}" --height "${size#*x}" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+        --width $((${size%x*} / scale)) --height $((${size#*x} / scale)) --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
     # XWayland is KWin's child; its display is its first argument.

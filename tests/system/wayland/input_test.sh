@@ -3,19 +3,21 @@
 # (sway: the wlroots virtual pointer; KWin: KDE's fake input): every move
 # lands exactly on its pixel of a native window that fills the output,
 # corners and far-off targets (on the nearest edge point) included, and each
-# button code reaches it as the matching button.
-#   input_test.sh BUILD_DIR sway|kwin
+# button code reaches it as the matching button. At scale 2 the primary
+# screen is the output's logical size, half its mode, and so are the pixels.
+#   input_test.sh BUILD_DIR sway|kwin [SCALE]
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 
 build=$1
 kind=$2
-width=1920
-height=1080
+scale=${3:-1}
+width=$((1920 / scale))
+height=$((1080 / scale))
 probe=$build/wayland_input_probe
 log=$SYSTEM_TEST_TMP/pointer.log
 
-start_compositor "$kind" "${width}x$height" "$probe"
+start_compositor "$kind" "1920x1080@$scale" "$probe"
 start_native_window "$build/wayland_click_target" "$log" --fullscreen
 [ "$NATIVE_SIZE" = "$width $height" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
 
@@ -61,20 +63,18 @@ done
 
 # Buttons: codes that name no button bring nothing; 1, 2, 4 are left,
 # right, middle, which the window numbers 1, 3, 2.
-"$probe" move 1200 550
+bx=$((width * 5 / 8))
+by=$((height / 2 + 10))
+"$probe" move "$bx" "$by"
 from=$(wc -l <"$log")
 "$probe" click 0 3 8
 "$probe" click 1 0 2 3 4 8
 sleep 0.3
-expected_buttons="press 1 1200 550
-release 1 1200 550
-press 3 1200 550
-release 3 1200 550
-press 2 1200 550
-release 2 1200 550"
+expected_buttons=$(printf '%s\n' "press 1 $bx $by" "release 1 $bx $by" "press 3 $bx $by" "release 3 $bx $by" \
+    "press 2 $bx $by" "release 2 $bx $by")
 actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
 if [ "$actual" != "$expected_buttons" ]; then
     printf 'buttons seen:\n%s\nwanted:\n%s\n' "$actual" "$expected_buttons" >&2
     fail "button codes did not arrive as the matching buttons on $kind"
 fi
-echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height); button codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"
+echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); button codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

@@ -2,14 +2,16 @@
 # native window that logs what its pointer does, and reading that log.
 # Source after tests/system/lib.sh.
 
-# start_compositor sway|kwin SIZE [PROGRAM...]: the compositor with XWayland.
+# start_compositor sway|kwin SIZE[@SCALE] [PROGRAM...]: the compositor with
+# XWayland, its one output of SIZE pixels at that scale (1 unless given).
 # KWin offers its fake input only to the programs named in a desktop entry:
 # the test writes one for each program it runs, where KWin will look.
 start_compositor() {
-    local kind=$1 size=$2 program
+    local kind=$1 size=${2%@*} scale=1 program
+    [[ "$2" != *@* ]] || scale=${2#*@}
     shift 2
     case "$kind" in
-    sway) start_sway "$size" ;;
+    sway) start_sway "$size" "$scale" ;;
     kwin)
         mkdir -p "$SYSTEM_TEST_TMP/share/applications"
         for program in "$@"; do
@@ -18,7 +20,7 @@ start_compositor() {
                 >"$SYSTEM_TEST_TMP/share/applications/$(basename "$program").desktop"
         done
         export XDG_DATA_DIRS=$SYSTEM_TEST_TMP/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
-        start_kwin "$size"
+        start_kwin "$size" "$scale"
         ;;
     *) fail "no such compositor: $kind" ;;
     esac
