@@ -29,7 +29,7 @@ std::unique_ptr<InputServices> OpenFirstInputWay(std::span<const InputWay> ways,
             first = why;
         needs += (needs.empty() ? "" : " or ") + std::string(way.needs);
     }
-    reason = !first.empty() ? first : session + " offers no way to inject mouse input: it would need " + needs;
+    reason = !first.empty() ? first : session + " offers no way to inject mouse input: it would need " + needs + "; log in to such a desktop or to an X11 session";
     return nullptr;
 }
 

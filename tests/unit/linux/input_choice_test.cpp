@@ -59,7 +59,7 @@ struct ChoiceCase {
 
 TEST(LinuxInputChoice, FirstWayThatServesWinsElseTheFirstReasonElseWhatIsMissing)
 {
-    const std::string none = "the session offers no way to inject mouse input: it would need A or B";
+    const std::string none = "the session offers no way to inject mouse input: it would need A or B; log in to such a desktop or to an X11 session";
     const ChoiceCase cases[] = {
         {"the first serves, the rest are not tried", {{Serves, "A"}, {AlsoServes, "B"}}, true, {"serves"}, ""},
         {"a way of another session is passed over", {{NotThisSession, "A"}, {Serves, "B"}}, true, {"not this session", "serves"}, ""},
