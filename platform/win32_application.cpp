@@ -96,8 +96,15 @@ LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM 
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<Win32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || message == WM_NCDESTROY)
+    if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // Destroyed from outside: the destructor must not destroy the
+        // handle again, which may by then name another window.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     return self->HandleMessage(message, wParam, lParam);
 }
 
