@@ -5,6 +5,7 @@
 
 #include "platform/win32_dpi.h"
 #include "platform/win32_text.h"
+#include "platform/win32_window_owner.h"
 
 namespace {
 
@@ -144,19 +145,9 @@ bool Win32FormWindow::TranslateNavigation(MSG& message)
 
 LRESULT CALLBACK Win32FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
+    auto* self = WindowOwner(window, message, lParam, &Win32FormWindow::window_);
+    if (self == nullptr || message == WM_NCDESTROY)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->window_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
     return self->HandleMessage(message, wParam, lParam);
 }
 

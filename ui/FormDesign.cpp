@@ -21,9 +21,16 @@ constexpr ControlKind KindOf<TCheckBox>() { return ControlKind::CheckBox; }
 // A row whose kind follows from its component, so the two cannot disagree.
 template <typename T>
 constexpr ControlDesign Row(const char* name, T TForm1::*component, int left, int top, int width, int height,
-                            const char* text, int tabOrder, ClickMethod onClick = nullptr)
+                            const char* text, int tabOrder)
 {
-    return {name, KindOf<T>(), left, top, width, height, text, tabOrder, component, onClick};
+    return {name, KindOf<T>(), left, top, width, height, text, tabOrder, component};
+}
+
+// A button with the handler of its click; no other kind takes one.
+constexpr ControlDesign Row(const char* name, TButton TForm1::*component, int left, int top, int width, int height,
+                            const char* text, int tabOrder, ClickMethod onClick)
+{
+    return {name, ControlKind::Button, left, top, width, height, text, tabOrder, component, onClick};
 }
 
 // Field order of TForm1; the timers have no row, they are not controls.
@@ -40,7 +47,7 @@ constexpr std::array Form1Controls{
     Row("CheckBox1", &TForm1::CheckBox1, 8, 64, 97, 17, "鼠标位置测试", 5),
 };
 
-// Every row shows a component of its own, and only a button has a handler.
+// Every row shows a component of its own.
 constexpr bool RowsBoundOnce()
 {
     for (std::size_t i = 0; i < Form1Controls.size(); ++i) {
@@ -48,8 +55,6 @@ constexpr bool RowsBoundOnce()
         if (row.name == nullptr || row.text == nullptr)
             return false;
         if (std::visit([](auto member) { return member == nullptr; }, row.component))
-            return false;
-        if (row.onClick != nullptr && row.kind != ControlKind::Button)
             return false;
         for (std::size_t j = 0; j < i; ++j)
             if (std::string_view(Form1Controls[j].name) == row.name ||
