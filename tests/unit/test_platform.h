@@ -18,7 +18,6 @@ namespace unit_fixture {
 
 using ::AppTitle;
 
-// The flags of a plain absolute move.
 constexpr std::uint32_t AbsoluteMove = MOUSE_MOVE | MOUSE_ABSOLUTE;
 
 struct FakeWorld {
