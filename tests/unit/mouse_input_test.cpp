@@ -265,8 +265,8 @@ TEST_F(MouseInput, ButtonRecordsCarryNoPositionButClockAndExtraInfo)
     MouseButtonUp(2);
 
     const std::vector<MouseRecord> expected{
-        {0, 0, 0, 0x0008, 123456, 0xC0FFEE},
-        {0, 0, 0, 0x0010, 123460, 0xC0FFEE},
+        {0, 0, 0, MOUSE_RIGHTDOWN, 123456, 0xC0FFEE},
+        {0, 0, 0, MOUSE_RIGHTUP, 123460, 0xC0FFEE},
     };
     EXPECT_EQ(input.records, expected);
 }
