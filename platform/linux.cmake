@@ -1,4 +1,4 @@
-# The Linux stand-ins: mouse injection through the Wayland compositor's own
+# The Linux platform: mouse injection through the Wayland compositor's own
 # protocol or through XTest (RandR for the primary monitor), chosen by the
 # session, and the window framework on Qt 6 Widgets.
 find_package(X11 REQUIRED)
@@ -9,21 +9,30 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 include(${CMAKE_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
 
 add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
+target_include_directories(linux_clock PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
+target_include_directories(x11_input PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
 
 add_library(wayland_input STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_input.cpp)
 wayland_client_protocol(wayland_input ${CMAKE_CURRENT_LIST_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml wlr-virtual-pointer-unstable-v1)
 wayland_client_protocol(wayland_input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml fake-input)
 wayland_client_protocol(wayland_input ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml xdg-output-unstable-v1)
+target_include_directories(wayland_input PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(wayland_input PUBLIC simousekeyboard PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
 
 add_library(linux_input STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_input.cpp)
+target_include_directories(linux_input PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(linux_input PUBLIC simousekeyboard PRIVATE wayland_input x11_input)
+
+# The timers need only Qt's event loop; the benchmark measures them alone.
+add_library(qt_timer_host STATIC ${CMAKE_CURRENT_LIST_DIR}/qt_timer_host.cpp)
+target_include_directories(qt_timer_host PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(qt_timer_host PUBLIC ui_errors ui_timer Qt6::Core)
 
 add_library(qt_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_timer_host.cpp)
-target_link_libraries(qt_platform PUBLIC unit1 Qt6::Widgets)
+  ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp)
+target_include_directories(qt_platform PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(qt_platform PUBLIC qt_timer_host unit1 Qt6::Widgets)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
@@ -39,7 +40,8 @@ int Move(X11InputServices& services, int count, char** args)
     std::vector<ScreenPoint> points;
     if (!ParseProbePoints(Tool, count, args, points))
         return 2;
-    Display* observer = XOpenDisplay(nullptr);
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), &XCloseDisplay);
+    Display* observer = connection.get();
     if (observer == nullptr) {
         std::fprintf(stderr, "%s: cannot open the display to read the pointer\n", Tool);
         return 2;
@@ -56,7 +58,6 @@ int Move(X11InputServices& services, int count, char** args)
             return 1;
         std::printf("%d %d %d %d\n", target.x, target.y, px, py);
     }
-    XCloseDisplay(observer);
     return 0;
 }
 
