@@ -6,9 +6,10 @@
 source "$(dirname "$0")/package_lib.sh"
 
 zip=$(dist_file '*-windows.zip')
-installer=$(dist_file '*-windows-setup.exe')
-[[ $(basename "$zip") == *"-$CLICKER_VERSION-"* ]] || fail "$zip does not name version $CLICKER_VERSION"
-[[ $(basename "$installer") == *"-$CLICKER_VERSION-"* ]] || fail "$installer does not name version $CLICKER_VERSION"
+installers=("$(dist_file '*-windows-x86-setup.exe')" "$(dist_file '*-windows-x64-setup.exe')")
+for file in "$zip" "${installers[@]}"; do
+    [[ $(basename "$file") == *"-$CLICKER_VERSION-"* ]] || fail "$file does not name version $CLICKER_VERSION"
+done
 
 listing=$(unzip -Z1 "$zip" | sort)
 want=$(printf '%s\n' LICENSE.txt README.md x64/Project1.exe x86/Project1.exe)
@@ -39,12 +40,17 @@ x86/Project1.exe pei-i386
 x64/Project1.exe pei-x86-64
 EOF_TABLE
 
-read -r numeric product_numeric text product_text <<<"$(pe_versions "$installer")"
-[ "$numeric $product_numeric $text $product_text" = "$version_numbers $version_numbers $CLICKER_VERSION $CLICKER_VERSION" ] ||
-    fail "the installer carries version '$numeric $product_numeric $text $product_text', want $CLICKER_VERSION"
+# Each installer is itself of its machine: the x86 one runs on every Windows.
+for installer in "${installers[@]}"; do
+    read -r numeric product_numeric text product_text <<<"$(pe_versions "$installer")"
+    [ "$numeric $product_numeric $text $product_text" = "$version_numbers $version_numbers $CLICKER_VERSION $CLICKER_VERSION" ] ||
+        fail "$installer carries version '$numeric $product_numeric $text $product_text', want $CLICKER_VERSION"
+done
+[ "$(x86_64-w64-mingw32-objdump -f "${installers[0]}" | sed -n 's/.*file format //p')" = pei-i386 ] || fail "the x86 installer is not 32-bit"
+[ "$(x86_64-w64-mingw32-objdump -f "${installers[1]}" | sed -n 's/.*file format //p')" = pei-x86-64 ] || fail "the x64 installer is not 64-bit"
 rc=$(x86_64-w64-mingw32-windres -i "$files/x86/Project1.exe" -O rc)
 for value in "\"ProductName\", \"$CLICKER_NAME\"" "\"FileDescription\", \"$CLICKER_DESCRIPTION\"" "\"CompanyName\", \"$CLICKER_AUTHORS\""; do
     grep -qF "VALUE $value" <<<"$rc" || fail "the program's VERSIONINFO lacks $value"
 done
 grep -qE "VALUE \"LegalCopyright\", \"Copyright \\(c\\) [0-9]{4} $CLICKER_AUTHORS\"" <<<"$rc" || fail "the program's VERSIONINFO has no copyright line"
-echo "PASS: the zip holds both programs, README and licence; programs and installer carry version $CLICKER_VERSION"
+echo "PASS: the zip holds both programs, README and licence; programs and installers carry version $CLICKER_VERSION"
