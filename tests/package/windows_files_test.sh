@@ -2,6 +2,7 @@
 # The Windows zip holds exactly both programs, the README and the licence;
 # each program is of its machine, and both programs and the installer carry
 # the project's version in their VERSIONINFO, read with the cross toolchain.
+# Each installer holds the zip's program of its own machine.
 #   windows_files_test.sh
 source "$(dirname "$0")/package_lib.sh"
 
@@ -40,6 +41,19 @@ x86/Project1.exe pei-i386
 x64/Project1.exe pei-x86-64
 EOF_TABLE
 
+# What each installer would put on the disk (as 7-Zip unpacks it, with no
+# Windows needed): the zip's program of its machine and the licence; no
+# stored file times.
+for arch in x86 x64; do
+    installer=$(dist_file "*-windows-$arch-setup.exe")
+    unpacked=$SYSTEM_TEST_TMP/installer-$arch
+    7zz x -y -o"$unpacked" "$installer" >/dev/null || fail "7-Zip cannot unpack $installer"
+    cmp -s "$unpacked/Project1.exe" "$files/$arch/Project1.exe" || fail "the $arch installer does not hold the zip's $arch/Project1.exe"
+    cmp -s "$unpacked/LICENSE.txt" "$PACKAGE_ROOT/LICENSE" || fail "the $arch installer's LICENSE.txt is not LICENSE"
+    listing=$(7zz l "$installer" | sed -n '/^-----/,/^-----/p')
+    ! grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}' <<<"$listing" || fail "the $arch installer stores file times: $listing"
+done
+
 # Each installer is itself of its machine: the x86 one runs on every Windows.
 for installer in "${installers[@]}"; do
     read -r numeric product_numeric text product_text <<<"$(pe_versions "$installer")"
@@ -53,4 +67,4 @@ for value in "\"ProductName\", \"$CLICKER_NAME\"" "\"FileDescription\", \"$CLICK
     grep -qF "VALUE $value" <<<"$rc" || fail "the program's VERSIONINFO lacks $value"
 done
 grep -qE "VALUE \"LegalCopyright\", \"Copyright \\(c\\) [0-9]{4} $CLICKER_AUTHORS\"" <<<"$rc" || fail "the program's VERSIONINFO has no copyright line"
-echo "PASS: the zip holds both programs, README and licence; programs and installers carry version $CLICKER_VERSION"
+echo "PASS: the zip holds both programs, README and licence; each installer holds its program; programs and installers carry version $CLICKER_VERSION"
