@@ -8,6 +8,8 @@ public:
     void SendMouseInput(const MouseRecord& record) override;
     bool GetCursorPos(ScreenPoint& point) override;
     ScreenSize GetPrimaryScreenSize() override;
+    std::vector<ScreenRect> GetMonitors() override;
+    ScreenRect GetVirtualScreen() override;
     std::uint32_t GetTickCount() override;
     std::uintptr_t GetMessageExtraInfo() override;
     void Sleep(std::uint32_t milliseconds) override;
