@@ -53,12 +53,17 @@ BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data)
 
 } // namespace
 
-std::vector<ScreenRect> Win32InputServices::GetMonitors()
+std::vector<ScreenRect> Win32Monitors()
 {
     std::vector<ScreenRect> monitors;
     if (!::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors)))
         monitors.clear();
     return monitors;
+}
+
+std::vector<ScreenRect> Win32InputServices::GetMonitors()
+{
+    return Win32Monitors();
 }
 
 ScreenRect Win32InputServices::GetVirtualScreen()
