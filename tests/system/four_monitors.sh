@@ -89,6 +89,10 @@ EndSection
 CONF
 }
 
+four_monitor_xorg_answers() {
+    xdpyinfo | grep -q 'dimensions: *5120x2100 pixels'
+}
+
 # Xorg needs root to run without a console of its own.
 start_four_monitor_xorg() {
     [ "$(id -u)" = 0 ] || fail "the four-monitor Xorg server must run as root"
@@ -99,9 +103,11 @@ start_four_monitor_xorg() {
         spawn XORG Xorg ":$n" -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.$n.log" \
             -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.$n.stderr"
         export DISPLAY=":$n"
-        if wait_for 20 xdpyinfo; then
+        # Ours only while it runs: another server may have taken the number.
+        if wait_for 20 four_monitor_xorg_answers && kill -0 "$SPAWNED_XORG" 2>/dev/null; then
             return 0
         fi
+        kill "$SPAWNED_XORG" 2>/dev/null || true
     done
     cat "$SYSTEM_TEST_TMP"/xorg.*.log >&2 || true
     fail "Xorg with the dummy driver did not start"
@@ -171,4 +177,19 @@ drive_four_monitor_points() { # window
     click_control "$window" CheckBox1
     echo "typed points on four monitors: $exact of $total landed on their pixel"
     [ -z "$misses" ] || fail "points missed:$misses"
+}
+
+# The point of the click run on the left monitor, from the primary's corner.
+LEFT_RUN_X=-1600
+LEFT_RUN_Y=300
+
+# Runs clicks every 20 ms for 500 ms at the left monitor's run point through
+# window $1's fields (the position test unticked), and waits for the run's end.
+run_clicks_on_left_monitor() { # window
+    type_into "$1" Edit1 "$LEFT_RUN_X"
+    type_into "$1" Edit2 "$LEFT_RUN_Y"
+    type_into "$1" Edit5 20
+    type_into "$1" Edit6 500
+    click_control "$1" Button1
+    sleep 1.5
 }

@@ -38,17 +38,14 @@ drive_four_monitor_points "$window"
 
 echo "== a click run on the left monitor"
 log=$SYSTEM_TEST_TMP/clicks.log
+# The recorder covers (-1800, 200)-(-1400, 500): the run's point lies inside.
 start_recorder "$recorder" -1800 200 400 300 "$log"
-type_into "$window" Edit1 -1600
-type_into "$window" Edit2 300
-type_into "$window" Edit5 20
-type_into "$window" Edit6 500
-click_control "$window" Button1
-sleep 1.5
+run_clicks_on_left_monitor "$window"
 screenshot "$shots/four-monitors-wine-$build_name.png"
 presses=$(count_lines "^left down " "$log")
 releases=$(count_lines "^left up " "$log")
 echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
 [ "$presses" -ge 1 ] && [ "$releases" -eq "$presses" ] || fail "$presses presses and $releases releases"
-others=$(recorded "$log" | grep -v -x -e "left down -1600 300" -e "left up -1600 300" || true)
-[ -z "$others" ] || fail "clicks elsewhere than (-1600, 300): $others"
+point="$LEFT_RUN_X $LEFT_RUN_Y"
+others=$(recorded "$log" | grep -v -x -e "left down $point" -e "left up $point" || true)
+[ -z "$others" ] || fail "clicks elsewhere than ($point): $others"

@@ -40,19 +40,16 @@ echo "== typed points on every monitor, in gaps and far off"
 drive_four_monitor_points "$window"
 
 echo "== a click run on the left monitor"
-# Root (100, 1100) is (-1820, 200) from the primary's corner.
+# A window over root (100, 1100)-(500, 1400), (-1820, 200) from the
+# primary's corner on: the run's point lies inside.
 spawn TARGET "$build/x11_click_target" --geometry 400x300+100+1100 --undecorated --output "$log" --title left-target
 wait_window left-target >/dev/null || fail "the click target did not appear"
-type_into "$window" Edit1 -1600
-type_into "$window" Edit2 300
-type_into "$window" Edit5 20
-type_into "$window" Edit6 500
-click_control "$window" Button1
-sleep 1.5
+run_clicks_on_left_monitor "$window"
 screenshot "$shots/four-monitors-linux.png"
 presses=$(count_clicks "$log" press)
 releases=$(count_clicks "$log" release)
 echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
 [ "$presses" -ge 1 ] && [ "$releases" -eq "$presses" ] || fail "$presses presses and $releases releases"
-others=$(grep -v -E "^(press|release) 1 $((PRIMARY_ROOT_X - 1600)) $((PRIMARY_ROOT_Y + 300)) " "$log" || true)
-[ -z "$others" ] || fail "clicks elsewhere than root ($((PRIMARY_ROOT_X - 1600)), $((PRIMARY_ROOT_Y + 300))): $others"
+point="$((PRIMARY_ROOT_X + LEFT_RUN_X)) $((PRIMARY_ROOT_Y + LEFT_RUN_Y))"
+others=$(grep -v -E "^(press|release) 1 $point " "$log" || true)
+[ -z "$others" ] || fail "clicks elsewhere than root ($point): $others"
