@@ -12,9 +12,7 @@ source "$(dirname "$0")/../x11/x11_lib.sh"
 loader=$1 program=$2 recorder=$3 probe=$4 shots=$5
 caption=2013-11.11
 build_name=$(basename "$(dirname "$program")")
-# A machine that cannot run the loader (no 32-bit support in its kernel)
-# cannot test this build: skipped, not passed.
-"$loader" --version >/dev/null 2>&1 || { echo "SKIP: $loader does not run on this machine"; exit 77; }
+use_wine_loader "$loader"
 FAILURE_SCREENSHOT=$shots/four-monitors-wine-failure.png
 rm -f "$FAILURE_SCREENSHOT"
 
@@ -22,9 +20,6 @@ start_four_monitor_xorg
 start_openbox
 start_wine
 add_cjk_font_names
-# The prefix is set up; the program and its helpers run under the loader of
-# their build.
-WINE=$loader
 
 echo "== the window opens at (986, 560) from the primary's corner"
 spawn PROGRAM "$WINE" "$program"
