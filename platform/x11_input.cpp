@@ -39,26 +39,29 @@ constexpr ButtonFlag ButtonFlags[] = {
 // connections still go to the handler that was there before.
 class XErrorTrap {
 public:
+    // Every other request on this connection waits for its reply, so no
+    // error of an earlier request can still be on its way.
     explicit XErrorTrap(Display* display) : display_(display)
     {
-        // Errors of earlier requests belong to whoever made them.
-        XSync(display_, False);
         previous_ = XSetErrorHandler(Handle);
         active_ = this;
     }
     ~XErrorTrap()
     {
-        XSync(display_, False);
+        if (!answered_)
+            XSync(display_, False);
         active_ = nullptr;
         XSetErrorHandler(previous_);
     }
     XErrorTrap(const XErrorTrap&) = delete;
     XErrorTrap& operator=(const XErrorTrap&) = delete;
 
-    // Whether any request made so far failed; waits for the server to answer.
+    // Whether any request made so far failed; waits for the server to
+    // answer them all. One round trip per trap, for an injection too.
     bool Failed()
     {
         XSync(display_, False);
+        answered_ = true;
         return failed_;
     }
 
@@ -76,6 +79,7 @@ private:
     Display* display_;
     XErrorHandler previous_ = nullptr;
     bool failed_ = false;
+    bool answered_ = false;
 };
 
 bool Lit(const MonitorRect& rect)
