@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::uint32_t PrimaryMove = MOUSE_MOVE | MOUSE_ABSOLUTE;
-constexpr std::uint32_t VirtualDeskMove = MOUSE_MOVE | MOUSE_ABSOLUTE | MOUSE_VIRTUALDESK;
+constexpr std::uint32_t PrimaryMove = unit_fixture::AbsoluteMove;
+constexpr std::uint32_t VirtualDeskMove = PrimaryMove | MOUSE_VIRTUALDESK;
 
 // Four monitors as Windows reports them from the primary's corner: a primary
 // of 1920 x 1200, one left of it and lower, one above it, one right of it.
