@@ -11,16 +11,19 @@ include(${PROJECT_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
 add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
 target_include_directories(linux_clock PUBLIC ${PROJECT_SOURCE_DIR})
 
+add_library(monitor_rect STATIC ${CMAKE_CURRENT_LIST_DIR}/monitor_rect.cpp)
+target_include_directories(monitor_rect PUBLIC ${PROJECT_SOURCE_DIR})
+
 add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
 target_include_directories(x11_input PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
+target_link_libraries(x11_input PUBLIC simousekeyboard monitor_rect PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
 
 add_library(wayland_input STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_input.cpp)
 wayland_client_protocol(wayland_input ${CMAKE_CURRENT_LIST_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml wlr-virtual-pointer-unstable-v1)
 wayland_client_protocol(wayland_input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml fake-input)
 wayland_client_protocol(wayland_input ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml xdg-output-unstable-v1)
 target_include_directories(wayland_input PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(wayland_input PUBLIC simousekeyboard PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
+target_link_libraries(wayland_input PUBLIC simousekeyboard monitor_rect PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
 
 add_library(linux_input STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_input.cpp)
 target_include_directories(linux_input PUBLIC ${PROJECT_SOURCE_DIR})
@@ -35,4 +38,4 @@ add_library(qt_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp)
 target_include_directories(qt_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(qt_platform PUBLIC qt_timer_host unit1 Qt6::Widgets)
+target_link_libraries(qt_platform PUBLIC qt_timer_host unit1 ui_window_placement Qt6::Widgets)

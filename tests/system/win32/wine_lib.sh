@@ -64,3 +64,10 @@ fail() {
     fi
     exit 1
 }
+
+# Makes `loader` the Wine of this test; a machine that cannot run it (no
+# 32-bit support in its kernel) cannot test the build: skipped, not passed.
+use_wine_loader() { # loader
+    "$1" --version >/dev/null 2>&1 || { echo "SKIP: $1 does not run on this machine"; exit 77; }
+    WINE=$1
+}
