@@ -7,8 +7,8 @@
 //   bench_report samples FILE                 median, min, max of microseconds
 //   bench_report cpu-ms STAT_BEFORE STAT_AFTER  (texts of /proc/PID/stat)
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
-//   bench_report control NAME                 centre of a control, client pixels
-//   bench_report caption
+//   bench_report caption | control NAME | rect NAME | form
+//                                             the window's design (design_query.h)
 //
 // Logs are click-target logs: one line per event, the press lines starting
 // with the word in BENCH_PRESS_WORD ("press") and carrying the time in
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "bench/click_stats.h"
-#include "ui/FormDesign.h"
+#include "tests/system/design_query.h"
 
 namespace {
 
@@ -223,23 +223,12 @@ int StatusField(const std::vector<std::string>& a)
     return 0;
 }
 
-int Control(const std::vector<std::string>& a)
-{
-    if (a.size() != 1)
-        Fail("control NAME");
-    const ControlDesign* control = FindControlDesign(a[0].c_str());
-    if (!control)
-        Fail("no control named " + a[0]);
-    std::cout << control->left + control->width / 2 << " " << control->top + control->height / 2 << "\n";
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|control|caption ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|caption|control|rect|form ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -254,11 +243,7 @@ int main(int argc, char** argv)
         return CpuMs(args);
     if (command == "status-kb")
         return StatusField(args);
-    if (command == "control")
-        return Control(args);
-    if (command == "caption") {
-        std::cout << Form1Design().caption << "\n";
-        return 0;
-    }
+    if (command == "caption" || command == "control" || command == "rect" || command == "form")
+        return AnswerDesignQuery(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     Fail("unknown command " + command);
 }
