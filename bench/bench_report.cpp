@@ -10,11 +10,11 @@
 //   bench_report caption | control NAME | rect NAME | form
 //                                             the window's design (design_query.h)
 //
-// Logs are click-target logs: one line per event, the press lines starting
-// with the word in BENCH_PRESS_WORD ("press") and carrying the time in
-// microseconds in the column BENCH_TIME_COLUMN (counted from 0; 4 by default,
-// as in "press BUTTON X Y TIME" of the X click target). A start is
-// a CLOCK_MONOTONIC time in microseconds, or a file holding one.
+// Logs are click-target logs: one line per event, a press as "press BUTTON X
+// Y TIME" with the time in microseconds (the X click target's form, which the
+// Win32 click recorder writes too with --times). BENCH_MINE names the clicker
+// in the rows. A start is a CLOCK_MONOTONIC time in microseconds, or a file
+// holding one.
 
 #include <unistd.h>
 
@@ -77,10 +77,9 @@ std::string EnvOr(const char* name, const char* fallback)
 
 std::vector<Micros> LogPresses(const std::string& path)
 {
-    const std::string word = EnvOr("BENCH_PRESS_WORD", "press");
-    const int column = static_cast<int>(Number(EnvOr("BENCH_TIME_COLUMN", "4"), "BENCH_TIME_COLUMN"));
+    // "press BUTTON X Y TIME": the time is column 4, counted from 0.
     int skipped = 0;
-    std::vector<Micros> times = PressTimes(ReadFile(path), word, column, &skipped);
+    std::vector<Micros> times = PressTimes(ReadFile(path), "press", 4, &skipped);
     if (skipped > 0)
         std::cerr << "bench_report: " << path << ": " << skipped << " press lines without a time, skipped\n";
     return times;
@@ -166,7 +165,7 @@ int Clicks(const std::vector<std::string>& a)
     const ClickFigures mine = Summarize(mineTimes, StartTime(a[3]), period, run);
     const ClickFigures theirs = Summarize(theirTimes, StartTime(a[5]), period, run);
     PrintRow(EnvOr("BENCH_MINE", "Project1"), period, run, mine);
-    PrintRow(EnvOr("BENCH_THEIRS", "xdotool"), period, run, theirs);
+    PrintRow("xdotool", period, run, theirs);
     PrintRatioRow(period, run, mine, theirs);
     return 0;
 }
