@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the system tests (bash): a virtual display of their own, a window
 # manager, Wine, and a clean end that stops exactly what was started.
 #   source tests/system/lib.sh

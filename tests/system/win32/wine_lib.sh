@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the Wine system tests (bash), on top of ../lib.sh.
 #   source tests/system/win32/wine_lib.sh
 #   use_build win32|win64 EXE...   # sets WINE; failures name the build

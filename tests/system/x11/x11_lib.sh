@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the X11 system tests of the program: the window's frame, and
 # what ../lib.sh offers for finding the window and driving its controls
 # (wait_window, click_control, type_into, design, ...), asked of the build's
