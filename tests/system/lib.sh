@@ -132,7 +132,8 @@ DESIGN_QUERY=()
 design() {
     local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
     answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
-        [ ${#DESIGN_QUERY[@]} -gt 0 ] || fail "DESIGN_QUERY is not set: no one to ask the design"
+        [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
+            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's bench_report, or \"\$WINE\" window_probe.exe design)"
         answer=$("${DESIGN_QUERY[@]}" "$@" | tr -d '\r') && [ -n "$answer" ] ||
             fail "the design does not answer '$key'"
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
