@@ -102,7 +102,7 @@ start_openbox() {
 start_wine() {
     wine_environment "$SYSTEM_TEST_TMP/wineprefix"
     WINE_STARTED=1
-    timeout 120 "$WINE64" wineboot --init >/dev/null 2>&1 || fail "wineboot did not finish"
+    init_wine_prefix || fail "wineboot did not finish"
 }
 
 # Qt wants a private runtime folder; give it one that goes with the test.

@@ -17,6 +17,12 @@ wine_environment() { # PREFIX
     export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 }
 
+# Makes the prefix when it is not there yet, always as a 64-bit one: made by
+# the 32-bit loader it could run no 64-bit program.
+init_wine_prefix() {
+    [ -f "$WINEPREFIX/system.reg" ] || timeout 120 "$WINE64" wineboot --init >/dev/null 2>&1
+}
+
 # Wine's processes are daemons, not our children: they are known by the
 # prefix in their environment, which is ours alone.
 wine_processes() {
