@@ -51,6 +51,7 @@ while IFS='|' read -r loader want_status want_text; do
     status=0
     why=$(WINE32=$fake/$loader wine32_unavailable) || status=$?
     [ "$status" = "$want_status" ] || fail "WINE32=$loader: status $status, want $want_status ($why)"
+    # shellcheck disable=SC2053 # the wanted text is a pattern
     [[ "$why" == $want_text ]] || fail "WINE32=$loader: '$why' does not match '$want_text'"
     echo "$loader: status $status: ${why:-(runs)}"
 done <<'CASES'
