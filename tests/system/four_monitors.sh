@@ -193,3 +193,11 @@ run_clicks_on_left_monitor() { # window
     click_control "$1" Button1
     sleep 1.5
 }
+
+# A run of 500 ms every 20 ms gives 25 clicks (24 when the last tick and the
+# stop fall together); a few ticks may merge on a busy machine, none may be
+# added, and every press has its release.
+left_run_clicks_expected() { # presses releases
+    [ "$1" -ge 20 ] && [ "$1" -le 25 ] && [ "$2" -eq "$1" ] ||
+        fail "the left monitor's run gave $1 presses and $2 releases, want 20 to 25 of each"
+}

@@ -12,7 +12,7 @@ source "$(dirname "$0")/x11_lib.sh"
 
 build=$1
 shots=$2
-caption=2013-11.11
+caption=$(design caption)
 
 start_four_monitor_xorg
 start_openbox
@@ -49,7 +49,7 @@ screenshot "$shots/four-monitors-linux.png"
 presses=$(count_clicks "$log" press)
 releases=$(count_clicks "$log" release)
 echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
-[ "$presses" -ge 1 ] && [ "$releases" -eq "$presses" ] || fail "$presses presses and $releases releases"
+left_run_clicks_expected "$presses" "$releases"
 point="$((PRIMARY_ROOT_X + LEFT_RUN_X)) $((PRIMARY_ROOT_Y + LEFT_RUN_Y))"
 others=$(grep -v -E "^(press|release) 1 $point " "$log" || true)
 [ -z "$others" ] || fail "clicks elsewhere than root ($point): $others"

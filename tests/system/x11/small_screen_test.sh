@@ -12,7 +12,7 @@ build=$1
 start_xvfb 1024x768
 start_openbox
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 read_client_geometry "$window"
 read_frame_extents "$window" || fail "openbox reports no frame extents"
