@@ -180,10 +180,7 @@ LEFT_RUN_Y=300
 # Runs clicks every 20 ms for 500 ms at the left monitor's run point through
 # window $1's fields (the position test unticked), and waits for the run's end.
 run_clicks_on_left_monitor() { # window
-    type_into "$1" Edit1 "$LEFT_RUN_X"
-    type_into "$1" Edit2 "$LEFT_RUN_Y"
-    type_into "$1" Edit5 20
-    type_into "$1" Edit6 500
+    type_run "$1" "$LEFT_RUN_X" "$LEFT_RUN_Y" 20 500
     click_control "$1" Button1
     sleep 1.5
 }

@@ -352,3 +352,12 @@ type_into() { # WINDOW FIELD TEXT
     fi
     sleep 0.1
 }
+
+# Types a click run into window $1's fields: the point X Y, then the period
+# and the run length in ms.
+type_run() { # WINDOW X Y PERIOD LENGTH
+    type_into "$1" Edit1 "$2"
+    type_into "$1" Edit2 "$3"
+    type_into "$1" Edit5 "$4"
+    type_into "$1" Edit6 "$5"
+}

@@ -44,10 +44,7 @@ done
 
 # A run: period 20 ms for 1000 ms clicks at the point.
 from=$(wc -l <"$log")
-type_into "$window" Edit1 500
-type_into "$window" Edit2 550
-type_into "$window" Edit5 20
-type_into "$window" Edit6 1000
+type_run "$window" 500 550 20 1000
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2

@@ -10,14 +10,8 @@ build=$1
 shots=$2
 log=$SYSTEM_TEST_TMP/clicks.log
 
-start_xvfb 1920x1080
-start_openbox
-# The window that gets the clicks: under the point, clear of the program's.
-spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated --output "$log" --title run-target
-wait_window run-target >/dev/null || fail "the click target did not appear"
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear"
-sleep 1
+start_program_over_target "$build" "$log"
+window=$PROGRAM_WINDOW
 
 # Position test: the pointer lands exactly on the point, nothing clicks.
 type_into "$window" Edit1 437
@@ -29,10 +23,7 @@ sleep 0.5
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
 # A run: period 20 ms for 1000 ms clicks the target at the point.
-type_into "$window" Edit1 500
-type_into "$window" Edit2 550
-type_into "$window" Edit5 20
-type_into "$window" Edit6 1000
+type_run "$window" 500 550 20 1000
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2

@@ -24,9 +24,8 @@ xprop -id "$window" WM_CLASS | grep -q '"Project1"' || fail "WM_CLASS does not n
 
 # Openbox reparents the window into a frame (a 1-pixel border, a title bar
 # and a bottom handle); the design's place and size are the frame's.
-read_client_geometry "$window"
-read_frame_extents "$window" || fail "openbox reports no frame extents"
-outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+read_outer_frame "$window" || fail "openbox reports no frame extents"
+outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
 echo "client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y}, frame extents l=$FRAME_LEFT r=$FRAME_RIGHT t=$FRAME_TOP b=$FRAME_BOTTOM"
 designed=$(design form)
 [ "$outer" = "$designed" ] || fail "outer frame is '$outer' (left top width height), want '$designed'"
@@ -74,10 +73,7 @@ sleep 0.3
 bare_x=$((CLIENT_X + 60))
 bare_y=$((CLIENT_Y + CLIENT_H - 6))
 drags_before=$(grep -c "starting drag" "$program_log")
-type_into "$window" Edit1 "$bare_x"
-type_into "$window" Edit2 "$bare_y"
-type_into "$window" Edit5 20
-type_into "$window" Edit6 500
+type_run "$window" "$bare_x" "$bare_y" 20 500
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 1.5
