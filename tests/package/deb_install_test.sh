@@ -47,9 +47,8 @@ spawn PROGRAM $exec_line
 caption=$(design caption)
 window=$(wait_window "$caption") || fail "no window named '$caption' appeared from '$exec_line'"
 sleep 1
-read_client_geometry "$window"
-read_frame_extents "$window" || fail "openbox reports no frame extents"
-outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+read_outer_frame "$window" || fail "openbox reports no frame extents"
+outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
 [ "$outer" = "$(design form)" ] || fail "outer frame is '$outer' (left top width height), want '$(design form)'"
 [ "$(readlink -f /proc/$SPAWNED_PROGRAM/exe)" = /usr/bin/Project1 ] || fail "the window's program is not /usr/bin/Project1"
 screenshot "$PACKAGE_BUILD/screenshots/installed-window.png"

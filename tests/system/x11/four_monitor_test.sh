@@ -31,9 +31,8 @@ log=$SYSTEM_TEST_TMP/clicks.log
 spawn PROGRAM "$build/Project1"
 window=$(wait_window "$caption") || fail "the program's window did not appear"
 sleep 1
-read_client_geometry "$window"
-read_frame_extents "$window" || fail "openbox reports no frame extents"
-outer="$((CLIENT_X - FRAME_LEFT - PRIMARY_ROOT_X)) $((CLIENT_Y - FRAME_TOP - PRIMARY_ROOT_Y)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+read_outer_frame "$window" || fail "openbox reports no frame extents"
+outer="$((OUTER_X - PRIMARY_ROOT_X)) $((OUTER_Y - PRIMARY_ROOT_Y)) $OUTER_W $OUTER_H"
 [ "$outer" = "986 560 200 124" ] || fail "outer frame from the primary's corner is '$outer', want '986 560 200 124'"
 
 echo "== typed points on every monitor, in gaps and far off"

@@ -8,13 +8,8 @@ source "$(dirname "$0")/x11_lib.sh"
 build=$1
 log=$SYSTEM_TEST_TMP/clicks.log
 
-start_xvfb 1920x1080
-start_openbox
-spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated --no-focus --output "$log" --title close-target
-wait_window close-target >/dev/null || fail "the click target did not appear"
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear"
-sleep 1
+start_program_over_target "$build" "$log" --no-focus
+window=$PROGRAM_WINDOW
 
 # Run length 0: the run goes on until the window is closed.
 type_into "$window" Edit5 20

@@ -14,9 +14,8 @@ start_openbox
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
-read_client_geometry "$window"
-read_frame_extents "$window" || fail "openbox reports no frame extents"
-outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+read_outer_frame "$window" || fail "openbox reports no frame extents"
+outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
 [ "$outer" = "824 560 200 124" ] || fail "outer frame is '$outer', want '824 560 200 124'"
 click_control "$window" CheckBox1
 click_control "$window" Button1
