@@ -1,10 +1,14 @@
 #pragma once
-// What the input probes share: reading the points and button codes they are
-// given, and pressing and releasing the buttons through the mouse module.
+// What the input probes share: opening the services and handing them to the
+// mouse module, choosing the command named first, reading the points and
+// button codes they are given, and pressing and releasing the buttons
+// through the mouse module.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "input/InputServices.h"
@@ -54,4 +58,42 @@ inline bool ProbeClicks(const char* tool, int count, char** args)
         MouseButtonUp(code);
     }
     return true;
+}
+
+// A command of a probe: its name, what follows it in the usage line, and
+// what it does with the arguments after its name.
+struct ProbeCommand {
+    const char* name;
+    const char* arguments;
+    std::function<int(int count, char** args)> run;
+};
+
+// A probe's main: open(reason) gives the services (null, with the reason,
+// when there are none: exit 1), the mouse module is initialized with them,
+// and the command named by argv[1] among commands(services) runs on the
+// arguments after it. An unknown command prints the usage and gives 2.
+template <typename Open, typename Commands>
+int RunProbe(const char* tool, int argc, char** argv, Open open, Commands commands)
+{
+    std::string reason;
+    const auto services = open(reason);
+    if (!services) {
+        std::fprintf(stderr, "%s: %s\n", tool, reason.c_str());
+        return 1;
+    }
+    InitializeSIMouseKeyboard(*services);
+    const std::string name = argc > 1 ? argv[1] : "";
+    std::string usage;
+    for (const ProbeCommand& command : commands(*services)) {
+        if (name == command.name)
+            return command.run(argc - 2, argv + 2);
+        usage += usage.empty() ? " " : " | ";
+        usage += command.name;
+        if (command.arguments[0] != '\0') {
+            usage += ' ';
+            usage += command.arguments;
+        }
+    }
+    std::fprintf(stderr, "usage: %s%s\n", tool, usage.c_str());
+    return 2;
 }

@@ -48,32 +48,28 @@ int Click(InputServices& services, int count, char** args)
     return 0;
 }
 
+// The primary screen's size, from services that cannot read the pointer.
+int Screen(InputServices& services)
+{
+    ScreenPoint unused;
+    if (services.GetCursorPos(unused)) {
+        std::fprintf(stderr, "%s: the services claim to read the pointer\n", Tool);
+        return 1;
+    }
+    const ScreenSize s = services.GetPrimaryScreenSize();
+    std::printf("%d %d\n", s.width, s.height);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string reason;
-    const auto services = OpenLinuxInputServices(reason);
-    if (!services) {
-        std::fprintf(stderr, "wayland_input_probe: %s\n", reason.c_str());
-        return 1;
-    }
-    InitializeSIMouseKeyboard(*services);
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "move")
-        return Move(*services, argc - 2, argv + 2);
-    if (command == "click")
-        return Click(*services, argc - 2, argv + 2);
-    if (command == "screen") {
-        ScreenPoint unused;
-        if (services->GetCursorPos(unused)) {
-            std::fprintf(stderr, "wayland_input_probe: the services claim to read the pointer\n");
-            return 1;
-        }
-        const ScreenSize s = services->GetPrimaryScreenSize();
-        std::printf("%d %d\n", s.width, s.height);
-        return 0;
-    }
-    std::fprintf(stderr, "usage: wayland_input_probe move X Y... | click CODE... | screen\n");
-    return 2;
+    return RunProbe(Tool, argc, argv, OpenLinuxInputServices, [](InputServices& services) {
+        return std::vector<ProbeCommand>{
+            {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
+            {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
+            {"screen", "", [&services](int, char**) { return Screen(services); }},
+        };
+    });
 }

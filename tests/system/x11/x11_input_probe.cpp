@@ -73,35 +73,33 @@ int Click(X11InputServices& services, int count, char** args)
     return 0;
 }
 
+int Monitor(X11InputServices& services)
+{
+    const MonitorRect m = services.PrimaryMonitor();
+    std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
+    return 0;
+}
+
+int Desk(X11InputServices& services)
+{
+    services.GetPrimaryScreenSize(); // reads the monitors, as a move does
+    for (const ScreenRect& m : services.GetMonitors())
+        std::printf("monitor %d %d %d %d\n", m.x, m.y, m.width, m.height);
+    const ScreenRect v = services.GetVirtualScreen();
+    std::printf("virtual %d %d %d %d\n", v.x, v.y, v.width, v.height);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string reason;
-    const auto services = OpenX11InputServices(reason);
-    if (!services) {
-        std::fprintf(stderr, "x11_input_probe: %s\n", reason.c_str());
-        return 1;
-    }
-    InitializeSIMouseKeyboard(*services);
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "move")
-        return Move(*services, argc - 2, argv + 2);
-    if (command == "click")
-        return Click(*services, argc - 2, argv + 2);
-    if (command == "monitor") {
-        const MonitorRect m = services->PrimaryMonitor();
-        std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
-        return 0;
-    }
-    if (command == "desk") {
-        services->GetPrimaryScreenSize(); // reads the monitors, as a move does
-        for (const ScreenRect& m : services->GetMonitors())
-            std::printf("monitor %d %d %d %d\n", m.x, m.y, m.width, m.height);
-        const ScreenRect v = services->GetVirtualScreen();
-        std::printf("virtual %d %d %d %d\n", v.x, v.y, v.width, v.height);
-        return 0;
-    }
-    std::fprintf(stderr, "usage: x11_input_probe move X Y... | click CODE... | monitor | desk\n");
-    return 2;
+    return RunProbe(Tool, argc, argv, OpenX11InputServices, [](X11InputServices& services) {
+        return std::vector<ProbeCommand>{
+            {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
+            {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
+            {"monitor", "", [&services](int, char**) { return Monitor(services); }},
+            {"desk", "", [&services](int, char**) { return Desk(services); }},
+        };
+    });
 }
