@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,8 +27,8 @@ using unit_fixture::LandingPoint;
 
 namespace {
 
-constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Lowest = unit_fixture::Int32Min;
+constexpr std::int32_t Highest = unit_fixture::Int32Max;
 const std::string TimersRefused = "Not enough timers available.";
 
 // The fake platform with the main window on it, as the program starts.

@@ -2,18 +2,18 @@
 // message for everything that does not.
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ui/Errors.h"
 #include "ui/FieldNumber.h"
+#include "test_platform.h"
 
 namespace {
 
-constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+using unit_fixture::Int32Max;
+using unit_fixture::Int32Min;
 
 struct Accepted {
     const char* text;

@@ -3,7 +3,6 @@
 // monitor pixel wherever the cursor was, and where the window opens.
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -20,8 +19,8 @@ using unit_fixture::SystemPixel;
 
 namespace {
 
-constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+using unit_fixture::Int32Max;
+using unit_fixture::Int32Min;
 constexpr std::uint32_t PrimaryMove = unit_fixture::AbsoluteMove;
 constexpr std::uint32_t VirtualDeskMove = PrimaryMove | MOUSE_VIRTUALDESK;
 

@@ -2,7 +2,6 @@
 // which order, with which fields, and where the system would put the cursor.
 
 #include <cstdint>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +20,8 @@ using unit_fixture::AbsoluteMove;
 
 namespace {
 
-constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+using unit_fixture::Int32Max;
+using unit_fixture::Int32Min;
 
 class MouseInput : public ::testing::Test {
 protected:

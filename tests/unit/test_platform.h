@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace unit_fixture {
 using ::AppTitle;
 
 constexpr std::uint32_t AbsoluteMove = MOUSE_MOVE | MOUSE_ABSOLUTE;
+
+// The ends of the range of a coordinate, a step and a field's number.
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
 struct FakeWorld {
     VirtualClock clock;
