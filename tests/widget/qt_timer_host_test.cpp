@@ -26,11 +26,16 @@ using widget_fixture::MessageBoxCloser;
 // Generous: the machine may be busy; the bounds below never depend on it.
 constexpr int WaitLimitMs = 5000;
 
-TEST(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
-{
+// A host of its own and a count of the ticks its timer has had.
+class QtTimerHostTicks : public ::testing::Test {
+protected:
     FakeErrorDisplay display;
-    QtTimerHost host(display, AppTitle);
+    QtTimerHost host{display, AppTitle};
     int ticks = 0;
+};
+
+TEST_F(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
+{
     TTimer timer(host, [&] { ++ticks; });
     timer.SetInterval(10);
     timer.SetEnabled(true);
@@ -45,11 +50,8 @@ TEST(QtTimerHostTicks, AnEnabledTimerTicksAndADisabledOneStops)
     EXPECT_TRUE(display.shown.empty());
 }
 
-TEST(QtTimerHostTicks, ANewIntervalReplacesTheOldSystemTimer)
+TEST_F(QtTimerHostTicks, ANewIntervalReplacesTheOldSystemTimer)
 {
-    FakeErrorDisplay display;
-    QtTimerHost host(display, AppTitle);
-    int ticks = 0;
     TTimer timer(host, [&] { ++ticks; });
     timer.SetEnabled(true); // 1000 ms until set
     timer.SetInterval(10);
@@ -62,11 +64,8 @@ TEST(QtTimerHostTicks, ANewIntervalReplacesTheOldSystemTimer)
     EXPECT_EQ(ticks, atChange);
 }
 
-TEST(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
+TEST_F(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
 {
-    FakeErrorDisplay display;
-    QtTimerHost host(display, AppTitle);
-    int ticks = 0;
     auto timer = std::make_unique<TTimer>(host, [&] { ++ticks; });
     timer->SetInterval(5);
     timer->SetEnabled(true);
@@ -78,11 +77,8 @@ TEST(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
     EXPECT_EQ(ticks, atDestroy);
 }
 
-TEST(QtTimerHostTicks, PeriodsMissedByABusyLoopCountAsOneTick)
+TEST_F(QtTimerHostTicks, PeriodsMissedByABusyLoopCountAsOneTick)
 {
-    FakeErrorDisplay display;
-    QtTimerHost host(display, AppTitle);
-    int ticks = 0;
     TTimer timer(host, [&] { ++ticks; });
     timer.SetInterval(10);
     timer.SetEnabled(true);
