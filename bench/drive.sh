@@ -28,12 +28,6 @@ press_stat() {
     click_control "$1" Button1
 }
 
-# set_run WINDOW PERIOD RUN: the click period and the run length.
-set_run() {
-    type_into "$1" Edit5 "$2"
-    type_into "$1" Edit6 "$3"
-}
-
 # Lines in a file, 0 when it does not exist yet.
 line_count() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi

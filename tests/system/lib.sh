@@ -353,11 +353,16 @@ type_into() { # WINDOW FIELD TEXT
     sleep 0.1
 }
 
+# Types the click period and the run length, in ms, into window $1's fields.
+set_run() { # WINDOW PERIOD LENGTH
+    type_into "$1" Edit5 "$2"
+    type_into "$1" Edit6 "$3"
+}
+
 # Types a click run into window $1's fields: the point X Y, then the period
 # and the run length in ms.
 type_run() { # WINDOW X Y PERIOD LENGTH
     type_into "$1" Edit1 "$2"
     type_into "$1" Edit2 "$3"
-    type_into "$1" Edit5 "$4"
-    type_into "$1" Edit6 "$5"
+    set_run "$1" "$4" "$5"
 }

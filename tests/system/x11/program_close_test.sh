@@ -12,8 +12,7 @@ start_program_over_target "$build" "$log" --no-focus
 window=$PROGRAM_WINDOW
 
 # Run length 0: the run goes on until the window is closed.
-type_into "$window" Edit5 20
-type_into "$window" Edit6 0
+set_run "$window" 20 0
 click_control "$window" Button1
 wait_for 5 grep -q '^press 1 500 550 ' "$log" || fail "the run did not click the target"
 sleep 0.5
