@@ -4,12 +4,15 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/qt_error_display.h"
 #include "platform/qt_form1_window.h"
 #include "platform/qt_timer_host.h"
+#include "platform/remote_desktop_input.h"
 #include "platform/x11_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
@@ -20,15 +23,28 @@ int main(int argc, char** argv)
 
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
+    // On a Wayland session XTest reaches only XWayland's windows, so input
+    // goes through the desktop's remote-desktop session, over D-Bus, which
+    // needs the Qt application first. An X11 session is checked before Qt
+    // starts, since Qt ends the process when it finds no display.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::optional<QApplication> application;
     std::string reason;
-    const auto input = OpenX11InputServices(reason);
+    std::unique_ptr<InputServices> input;
+    if (wayland != nullptr && *wayland != '\0') {
+        application.emplace(argc, argv);
+        input = OpenRemoteDesktopInputServices(reason);
+    } else {
+        input = OpenX11InputServices(reason);
+    }
     if (!input) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
         return 1;
     }
     InitializeSIMouseKeyboard(*input);
 
-    QApplication application(argc, argv);
+    if (!application)
+        application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
 
     // Declared in the order of need: the timers stop through their host and

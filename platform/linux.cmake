@@ -6,11 +6,26 @@ if(NOT X11_XTest_FOUND OR NOT X11_Xrandr_FOUND)
 endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
+add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
+
 add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
-target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE X11::X11 X11::Xtst X11::Xrandr)
+target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
 
 add_library(qt_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_timer_host.cpp)
 target_link_libraries(qt_platform PUBLIC unit1 Qt6::Widgets)
+
+# On Wayland desktops without XTest's reach: the desktop's remote-desktop
+# session over D-Bus (GNOME's own service, or the portal every desktop has).
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+add_library(remote_desktop_input STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/remote_pointer_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbus_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portal_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_desktop_input.cpp)
+target_link_libraries(remote_desktop_input PUBLIC simousekeyboard linux_clock Qt6::DBus)
+# The portal's answers arrive as D-Bus signals, which need a slot.
+set_target_properties(remote_desktop_input PROPERTIES AUTOMOC ON)

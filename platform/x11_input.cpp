@@ -4,12 +4,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <thread>
 
 #include "input/SIMouseKeyboard.h"
+#include "platform/linux_clock.h"
 
 namespace {
 
@@ -166,15 +164,12 @@ MonitorRect X11InputServices::MonitorOfThisMove()
 
 std::uint32_t X11InputServices::GetTickCount()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
+    return LinuxTickCount();
 }
 
 void X11InputServices::Sleep(std::uint32_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    LinuxSleep(milliseconds);
 }
 
 std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
