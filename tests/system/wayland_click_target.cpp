@@ -145,10 +145,15 @@ const wl_pointer_listener PointerListener = {PointerEnter,      PointerLeave,   
 void SeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities)
 {
     auto& t = *static_cast<Target*>(data);
-    // A seat without real devices gains its pointer once input is injected.
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && t.pointer == nullptr) {
+    // A seat without real devices has a pointer only while an injecting
+    // session has one: it comes and goes with them.
+    const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+    if (hasPointer && t.pointer == nullptr) {
         t.pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(t.pointer, &PointerListener, &t);
+    } else if (!hasPointer && t.pointer != nullptr) {
+        wl_pointer_release(t.pointer);
+        t.pointer = nullptr;
     }
 }
 

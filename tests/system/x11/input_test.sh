@@ -19,10 +19,6 @@ start_openbox
 read -r mx my mw mh < <("$probe" monitor)
 [ "$mx $my $mw $mh" = "0 0 $width $height" ] || fail "primary monitor is '$mx $my $mw $mh', want 0 0 $width $height"
 
-clamp() { # value low high
-    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
-}
-
 # Targets: the corners, points across the screen (odd ones included, where
 # a truncating mapping falls short), the last pixel row and column, and
 # points far off the screen on every side.

@@ -92,5 +92,4 @@ count_clicks() {
 }
 
 # Qt wants a private runtime folder; give it one that goes with the test.
-export XDG_RUNTIME_DIR=$SYSTEM_TEST_TMP/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_runtime_dir
