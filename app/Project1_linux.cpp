@@ -32,6 +32,11 @@ int main(int argc, char** argv)
     std::string reason;
     std::unique_ptr<InputServices> input;
     if (wayland != nullptr && *wayland != '\0') {
+        // Through XWayland where it runs: desktops keep X windows that ask
+        // for it on top, which Wayland gives no client a way to ask.
+        const char* x11 = std::getenv("DISPLAY");
+        if (x11 != nullptr && *x11 != '\0')
+            setenv("QT_QPA_PLATFORM", "xcb", 0);
         application.emplace(argc, argv);
         input = OpenRemoteDesktopInputServices(reason);
     } else {

@@ -178,7 +178,7 @@ start_pipewire() {
 }
 
 # Headless Mutter with one virtual monitor, on the session bus and PipeWire
-# started before. With --xwayland it runs XWayland too, and a placeholder
+# started before; what it says goes to mutter.log in the test's folder. With --xwayland it runs XWayland too, and a placeholder
 # command of ours inside the session hands over XWayland's DISPLAY and
 # XAUTHORITY (Mutter ends when that command ends, so it is stopped first).
 start_mutter() {
@@ -186,7 +186,7 @@ start_mutter() {
     export WAYLAND_DISPLAY=clicker-mutter-$$
     if [ "$xwayland" = --xwayland ]; then
         spawn MUTTER mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
-            -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file"
+            -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
         DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
@@ -196,7 +196,8 @@ start_mutter() {
         SYSTEM_TEST_PIDS+=("$placeholder")
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
-        spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size"
+        spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
+            2>"$SYSTEM_TEST_TMP/mutter.log"
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
