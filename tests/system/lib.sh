@@ -178,9 +178,10 @@ start_pipewire() {
 }
 
 # Headless Mutter with one virtual monitor, on the session bus and PipeWire
-# started before; what it says goes to mutter.log in the test's folder. With --xwayland it runs XWayland too, and a placeholder
-# command of ours inside the session hands over XWayland's DISPLAY and
-# XAUTHORITY (Mutter ends when that command ends, so it is stopped first).
+# started before; what it says goes to mutter.log in the test's folder.
+# With --xwayland it runs XWayland too, and a placeholder command of ours
+# inside the session hands over XWayland's DISPLAY and XAUTHORITY (Mutter
+# ends when that command ends, so it is stopped first).
 start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
     export WAYLAND_DISPLAY=clicker-mutter-$$
