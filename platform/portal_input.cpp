@@ -236,22 +236,32 @@ PortalInputServices::~PortalInputServices()
     EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
 }
 
+// The portal handles each call on a thread of its own, so calls sent
+// back to back can overtake one another (seen here: a move arriving after the
+// click meant for its point). Each waits for its answer: the portal has then
+// passed it on, in order, to the desktop.
+void PortalInputServices::Notify(const QString& method, QList<QVariant> args)
+{
+    args.prepend(QVariantMap());
+    args.prepend(QVariant::fromValue(QDBusObjectPath(session_)));
+    QDBusMessage reply;
+    QString error;
+    CallDBus(bus_, RemoteDesktop, method, args, reply, error);
+}
+
 void PortalInputServices::NotifyMotionAbsolute(double x, double y)
 {
-    SendDBus(bus_, RemoteDesktop, QStringLiteral("NotifyPointerMotionAbsolute"),
-             {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(), stream_, x, y});
+    Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, x, y});
 }
 
 void PortalInputServices::NotifyMotionRelative(double dx, double dy)
 {
-    SendDBus(bus_, RemoteDesktop, QStringLiteral("NotifyPointerMotion"),
-             {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(), dx, dy});
+    Notify(QStringLiteral("NotifyPointerMotion"), {dx, dy});
 }
 
 void PortalInputServices::NotifyButton(std::int32_t linuxButton, bool pressed)
 {
-    SendDBus(bus_, RemoteDesktop, QStringLiteral("NotifyPointerButton"),
-             {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(), linuxButton, static_cast<std::uint32_t>(pressed ? 1 : 0)});
+    Notify(QStringLiteral("NotifyPointerButton"), {linuxButton, static_cast<std::uint32_t>(pressed ? 1 : 0)});
 }
 
 std::unique_ptr<PortalInputServices> OpenPortalInputServices(std::string& reason, PortalRefusal& refusal)

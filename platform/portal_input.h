@@ -7,7 +7,9 @@
 // when this program leaves the bus.
 
 #include <QDBusConnection>
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <string>
@@ -29,6 +31,9 @@ protected:
     void NotifyButton(std::int32_t linuxButton, bool pressed) override;
 
 private:
+    // Calls `method` on the session with empty options before `args`.
+    void Notify(const QString& method, QList<QVariant> args);
+
     QDBusConnection bus_;
     QString session_;
     std::uint32_t stream_;

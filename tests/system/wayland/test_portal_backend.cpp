@@ -1,8 +1,9 @@
 // A desktop portal backend for the tests: the remote-desktop and screen-cast
 // halves that xdg-desktop-portal hands its requests to. It grants every
-// request (or, with --refuse, answers the consent step as a user who said
-// no), shares one monitor of the given size, and logs each call it gets, one
-// line each, flushed at once:
+// request, except that at the consent step (Start) it answers as a user who
+// said no while the file given with --answer says "refuse". It shares one
+// monitor of the given size, and logs each call it gets, one line each,
+// flushed at once:
 //
 //   CreateSession
 //   SelectDevices types=2
@@ -13,7 +14,7 @@
 //   NotifyPointerButton button=272 state=1
 //   Close
 //
-//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--refuse]
+//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]
 //
 // It answers every object path below the portal's, since the portal calls
 // requests and sessions by handle.
@@ -93,7 +94,7 @@ struct Options {
     QString log;
     int width = 1920;
     int height = 1080;
-    bool refuse = false;
+    QString answer;
 };
 
 class Backend : public QDBusVirtualObject {
@@ -137,6 +138,13 @@ private:
         return {QVariant::fromValue(QDBusVariant(properties.value(args.value(1).toString())))};
     }
 
+    bool Refusing() const
+    {
+        QFile answer(options_.answer);
+        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) &&
+               answer.readAll().trimmed() == QByteArray("refuse");
+    }
+
     void Log(const QString& line)
     {
         log_.write((line + QLatin1Char('\n')).toUtf8());
@@ -168,7 +176,7 @@ private:
         }
         if (member == QLatin1String("Start")) {
             Log(member);
-            if (options_.refuse)
+            if (Refusing())
                 return {1u, QVariantMap()};
             const QVariantMap properties{{QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0})},
                                          {QStringLiteral("size"), QVariant::fromValue(IntPair{options_.width, options_.height})},
@@ -202,8 +210,8 @@ bool ParseOptions(const QStringList& args, Options& options)
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--refuse")) {
-            options.refuse = true;
+        if (arg == QLatin1String("--answer") && hasValue) {
+            options.answer = args[++i];
         } else if (arg == QLatin1String("--name") && hasValue) {
             options.name = args[++i];
         } else if (arg == QLatin1String("--log") && hasValue) {
@@ -228,7 +236,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     Options options;
     if (!ParseOptions(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--refuse]\n");
+        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]\n");
         return 2;
     }
     qDBusRegisterMetaType<IntPair>();
