@@ -34,27 +34,7 @@ wait_quiet "$log" 300 10 || true
 ! grep -q '^press ' "$log" || fail "position test: the target got clicks: $(grep '^press ' "$log")"
 
 # A run: period 20 ms for 1000 ms clicks the target at the point.
-type_into "$window" Edit1 500
-type_into "$window" Edit2 550
-type_into "$window" Edit5 20
-type_into "$window" Edit6 1000
-click_control "$window" CheckBox1
-click_control "$window" Button1
-sleep 2
-wait_quiet "$log" 300 10 || true
-presses=$(count_clicks "$log" press)
-releases=$(count_clicks "$log" release)
-echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
+check_click_run "$window" "$log"
 [ "$(last_motion)" = "500 550" ] || fail "the run's move ended at '$(last_motion)', want 500 550"
-[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
-[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
-others=$(grep -E '^(press|release) ' "$log" | grep -v -E '^(press|release) 1 500 550 ' || true)
-[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-first=$(awk '$1 == "press" {print $5; exit}' "$log")
-last=$(awk '$1 == "press" {t = $5} END {print t}' "$log")
-echo "first to last click: $(((last - first) / 1000)) ms"
-[ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
-sleep 1
-[ "$(count_clicks "$log" press)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended during the test"
-echo "PASS: on Mutter the position test landed exactly, the run clicked $presses times at the point, none after"
+echo "PASS: on Mutter the position test landed exactly, the run clicked $PRESSES times at the point, none after"

@@ -29,26 +29,8 @@ sleep 0.5
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
 # A run: period 20 ms for 1000 ms clicks the target at the point.
-type_into "$window" Edit1 500
-type_into "$window" Edit2 550
-type_into "$window" Edit5 20
-type_into "$window" Edit6 1000
-click_control "$window" CheckBox1
-click_control "$window" Button1
-sleep 2
-presses=$(count_clicks "$log" press)
-releases=$(count_clicks "$log" release)
-echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
-[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
-[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
-others=$(grep -v -E '^(press|release) 1 500 550 ' "$log" || true)
-[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-first=$(awk '$1 == "press" {print $5; exit}' "$log")
-last=$(awk '$1 == "press" {t = $5} END {print t}' "$log")
-echo "first to last click: $(((last - first) / 1000)) ms"
-[ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
-sleep 1
-[ "$(count_clicks "$log" press)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
+check_click_run "$window" "$log"
+presses=$PRESSES
 
 # A bad X: the message box titled Project1; the pointer stays, no run starts.
 : >"$log"
