@@ -1,8 +1,9 @@
 // The event-loop timer alone, with no X and no clicks: how regularly a Qt
-// precise timer ticks at a given period, and how regularly a kernel timerfd
-// watched by the same Qt event loop does. Both run on the one GUI thread,
-// as a message-loop timer does. It writes the tick times in the form of the
-// click targets' logs, so that bench_report prints them as table rows:
+// precise timer ticks at a given period, and how regularly the program's
+// timer host (QtTimerHost: a kernel timerfd watched by the same Qt event
+// loop) does. Both run on the one GUI thread, as a message-loop timer does.
+// It writes the tick times in the form of the click targets' logs, so that
+// bench_report prints them as table rows:
 //
 //   qt_timer_check PERIOD_MS RUN_MS QT_LOG TIMERFD_LOG
 //
@@ -11,17 +12,19 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimerEvent>
 
-#include <sys/timerfd.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "platform/qt_timer_host.h"
+#include "ui/Errors.h"
+#include "ui/Timer.h"
 
 namespace {
 
@@ -81,36 +84,38 @@ Ticks RunQtTimer(int periodMs, long long runUs)
     return ticker.ticks;
 }
 
-// One tick per wake-up, however many periods the kernel counted: missed
-// periods are merged, as a message-loop timer merges them.
-Ticks RunTimerfd(int periodMs, long long runUs)
-{
-    Ticks ticks;
-    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0) {
-        std::perror("qt_timer_check: timerfd_create");
+// Stops the run on an error, which a tick here never raises.
+class StderrDisplay : public ErrorDisplay {
+public:
+    void ShowError(const std::string& title, const std::string& text) override
+    {
+        std::fprintf(stderr, "qt_timer_check: %s: %s\n", title.c_str(), text.c_str());
         std::exit(2);
     }
-    itimerspec period{};
-    period.it_interval.tv_sec = periodMs / 1000;
-    period.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
-    period.it_value = period.it_interval;
-    ticks.start = NowUs();
-    timerfd_settime(fd, 0, &period, nullptr);
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        std::uint64_t expirations = 0;
-        if (read(fd, &expirations, sizeof expirations) != sizeof expirations)
-            return;
+};
+
+// The program's own timer host: a timerfd watched by Qt's loop, one tick per
+// wake-up however many periods the kernel counted.
+Ticks RunTimerHost(int periodMs, long long runUs)
+{
+    StderrDisplay display;
+    QtTimerHost host(display, "qt_timer_check");
+    Ticks ticks;
+    TTimer* self = nullptr;
+    TTimer timer(host, [&] {
         const long long now = NowUs();
         if (now - ticks.start > runUs) {
+            self->SetEnabled(false);
             QCoreApplication::quit();
             return;
         }
         ticks.times.push_back(now);
     });
+    self = &timer;
+    timer.SetInterval(static_cast<std::uint32_t>(periodMs));
+    ticks.start = NowUs();
+    timer.SetEnabled(true);
     QCoreApplication::exec();
-    close(fd);
     return ticks;
 }
 
@@ -133,7 +138,7 @@ int main(int argc, char** argv)
     // The run ends at the first tick after the run length: a tick exactly
     // at the end counts, as the clicker's last click does.
     const Ticks qt = RunQtTimer(periodMs, runUs + 500);
-    const Ticks fd = RunTimerfd(periodMs, runUs + 500);
+    const Ticks fd = RunTimerHost(periodMs, runUs + 500);
     if (!WriteLog(argv[3], qt) || !WriteLog(argv[4], fd)) {
         std::fprintf(stderr, "qt_timer_check: cannot write the logs\n");
         return 2;

@@ -2,8 +2,6 @@
 // CLOCK_MONOTONIC microseconds as the click targets (with --raw-clock first:
 // CLOCK_MONOTONIC_RAW, the clock of QueryPerformanceCounter under Wine):
 //
-//   x11_probe now
-//       prints the time.
 //   x11_probe buttons
 //       prints "ready TIME", then one line "press|release BUTTON TIME SERVER_MS"
 //       for every button event of any client or device, until killed. Raw
@@ -230,10 +228,6 @@ int main(int argc, char** argv)
         ++argv;
     }
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "now") {
-        std::printf("%lld\n", static_cast<long long>(NowUs()));
-        return 0;
-    }
     if (command == "buttons")
         return Buttons();
     const int dashes = ProgramStart(argc, argv, 2);
@@ -241,6 +235,6 @@ int main(int argc, char** argv)
         return Startup(argv[2], std::atoi(argv[3]), argv + dashes + 1);
     if (command == "run" && dashes == 4 && dashes + 1 < argc)
         return Run(argv[2], argv[3], argv + dashes + 1);
-    Fail("usage: x11_probe [--raw-clock] now | buttons | startup CAPTION TIMEOUT_S -- PROGRAM... | "
+    Fail("usage: x11_probe [--raw-clock] buttons | startup CAPTION TIMEOUT_S -- PROGRAM... | "
          "run START_FILE USAGE_FILE -- PROGRAM...");
 }

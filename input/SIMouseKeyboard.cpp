@@ -77,6 +77,11 @@ void InitializeSIMouseKeyboard(InputServices& services)
     Services = &services;
 }
 
+void FinalizeSIMouseKeyboard()
+{
+    Services = nullptr;
+}
+
 void MouseButtonDown(std::uint16_t Button)
 {
     InjectButton(Button, true);

@@ -10,6 +10,8 @@
 // Binds the module to the system's input services. Runs once at program
 // start, before any window exists; the services must outlive every call.
 void InitializeSIMouseKeyboard(InputServices& services);
+// Unbinds the module: until it is bound again, its calls inject nothing.
+void FinalizeSIMouseKeyboard();
 
 // Presses / releases the button with this virtual-key code (1 left, 2 right,
 // 4 middle) where the cursor stands. Any other code injects nothing.

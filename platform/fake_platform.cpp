@@ -33,6 +33,7 @@ void FakeInputServices::Sleep(std::uint32_t milliseconds)
 
 bool FakeTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 {
+    calls.push_back({'+', reinterpret_cast<std::uintptr_t>(&timer)});
     // The timers never ask for a period of 0; if they did, Advance would
     // deliver ticks without end.
     if (periodMs == 0)
@@ -48,6 +49,7 @@ bool FakeTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 
 void FakeTimerHost::StopSystemTimer(TTimer& timer)
 {
+    calls.push_back({'-', reinterpret_cast<std::uintptr_t>(&timer)});
     timers_.erase(&timer);
 }
 
@@ -68,7 +70,7 @@ void FakeTimerHost::Advance(std::uint64_t ms)
         clock_.now = best.next;
         timers_[due].next += best.period;
         auto* timer = const_cast<TTimer*>(due);
-        DispatchEvent(display_, "Project1", [timer] { timer->Tick(); });
+        DispatchEvent(display_, AppTitle, [timer] { timer->Tick(); });
     }
     clock_.now = end;
 }

@@ -11,8 +11,22 @@
 #include <vector>
 
 #include "input/InputServices.h"
+#include "input/SIMouseKeyboard.h"
 #include "ui/Errors.h"
 #include "ui/Timer.h"
+
+// The title events run under, as the program file Project1 gives it.
+inline const std::string AppTitle = "Project1";
+
+// Binds the mouse module to `services` while it lives, so that the module
+// never keeps services that are gone.
+class MouseModuleBinding {
+public:
+    explicit MouseModuleBinding(InputServices& services) { InitializeSIMouseKeyboard(services); }
+    ~MouseModuleBinding() { FinalizeSIMouseKeyboard(); }
+    MouseModuleBinding(const MouseModuleBinding&) = delete;
+    MouseModuleBinding& operator=(const MouseModuleBinding&) = delete;
+};
 
 struct VirtualClock {
     std::uint64_t now = 0; // milliseconds
@@ -72,6 +86,16 @@ public:
     // How many further system timers the "system" grants; negative: no limit.
     int timersLeft = -1;
     std::size_t starts = 0;
+
+    // Every start ('+') and stop ('-') asked of the host, granted or not, in
+    // order. The timer is kept as a number: it may be gone by the time a
+    // test looks.
+    struct Call {
+        char what;
+        std::uintptr_t timer;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+    std::vector<Call> calls;
 
 private:
     struct Entry {

@@ -10,9 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -89,42 +87,37 @@ QWidget* QtForm1Window::CreateControl(const ControlDesign& design)
 
 void QtForm1Window::ConnectControl(const ControlDesign& design, QWidget* control)
 {
-    const std::string name = design.name;
+    const ControlDesign* row = &design;
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         // textChanged covers typing, pasting, undo and setText alike.
-        connect(edit, &QLineEdit::textChanged, this, [this, name](const QString& text) {
-            Dispatch([this, name, text] {
-                if (TEdit* target = form_.FindEdit(name))
-                    target->Text = text.toStdString();
-            });
+        connect(edit, &QLineEdit::textChanged, this, [this, row](const QString& text) {
+            Dispatch([this, row, text] { BoundComponent<TEdit>(form_, *row)->Text = text.toStdString(); });
         });
     } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
-        connect(box, &QCheckBox::toggled, this, [this, name](bool checked) {
-            Dispatch([this, name, checked] {
-                if (TCheckBox* target = form_.FindCheckBox(name))
-                    target->Checked = checked;
-            });
+        connect(box, &QCheckBox::toggled, this, [this, row](bool checked) {
+            Dispatch([this, row, checked] { BoundComponent<TCheckBox>(form_, *row)->Checked = checked; });
         });
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-        connect(button, &QPushButton::clicked, this, [this, name] {
-            if (const auto handler = form_.ClickHandler(name))
-                Dispatch(handler);
-        });
+        if (row->onClick != nullptr)
+            connect(button, &QPushButton::clicked, this, [this, row] { Dispatch([this, row] { (form_.*row->onClick)(); }); });
     }
 }
 
 void QtForm1Window::ApplyTabOrder()
 {
-    std::vector<const ControlDesign*> stops;
-    for (const ControlDesign& control : Form1Design().controls)
-        if (control.tabOrder >= 0)
-            stops.push_back(&control);
-    std::sort(stops.begin(), stops.end(),
-              [](const ControlDesign* a, const ControlDesign* b) { return a->tabOrder < b->tabOrder; });
-    for (std::size_t i = 1; i < stops.size(); ++i)
-        setTabOrder(Control(stops[i - 1]->name), Control(stops[i]->name));
-    if (!stops.empty())
-        Control(stops.front()->name)->setFocus();
+    const ControlDesign* first = nullptr;
+    const ControlDesign* previous = nullptr;
+    for (const ControlDesign* row : Form1Design().tabOrder) {
+        if (row->tabOrder < 0)
+            break; // the rest are no tab stops
+        if (previous != nullptr)
+            setTabOrder(Control(previous->name), Control(row->name));
+        else
+            first = row;
+        previous = row;
+    }
+    if (first != nullptr)
+        Control(first->name)->setFocus();
 }
 
 void QtForm1Window::Dispatch(const std::function<void()>& handler)

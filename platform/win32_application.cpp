@@ -4,6 +4,7 @@
 
 #include "platform/win32_form_window.h"
 #include "platform/win32_text.h"
+#include "platform/win32_window_owner.h"
 
 namespace {
 
@@ -90,12 +91,9 @@ int Win32Application::Run(Win32FormWindow& mainWindow)
 
 LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32Application*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Destroyed from outside, the window is forgotten: the destructor must
+    // not destroy its handle again.
+    auto* self = WindowOwner(window, message, lParam, &Win32Application::window_);
     if (self == nullptr || message == WM_NCDESTROY)
         return DefWindowProcW(window, message, wParam, lParam);
     return self->HandleMessage(message, wParam, lParam);

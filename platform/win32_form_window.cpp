@@ -5,13 +5,13 @@
 
 #include "platform/win32_dpi.h"
 #include "platform/win32_text.h"
+#include "platform/win32_window_owner.h"
 
 namespace {
 
 const wchar_t FormWindowClass[] = L"ClickerForm";
 // Control IDs stay clear of IDOK and IDCANCEL, which the dialog keys send.
 constexpr int FirstControlId = 100;
-constexpr int NoTabStop = 1 << 30;
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc, HICON icon, HICON smallIcon)
 {
@@ -45,21 +45,6 @@ NativeControl NativeControlFor(ControlKind kind)
     case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
     }
     return {L"STATIC", SS_LEFTNOWORDWRAP, 0};
-}
-
-// Tab moves through the controls in their z-order, so they are created in
-// tab order; controls that are no tab stop come last.
-std::vector<std::size_t> CreationOrder(const FormDesign& design)
-{
-    std::vector<std::size_t> order(design.controls.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    auto key = [&design](std::size_t i) {
-        const int tab = design.controls[i].tabOrder;
-        return tab < 0 ? NoTabStop : tab;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    return order;
 }
 
 int CALLBACK NoteFaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
@@ -160,19 +145,9 @@ bool Win32FormWindow::TranslateNavigation(MSG& message)
 
 LRESULT CALLBACK Win32FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
+    auto* self = WindowOwner(window, message, lParam, &Win32FormWindow::window_);
+    if (self == nullptr || message == WM_NCDESTROY)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->window_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
     return self->HandleMessage(message, wParam, lParam);
 }
 
@@ -225,10 +200,12 @@ void Win32FormWindow::CreateControls()
 {
     const FormDesign& design = Form1Design();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const std::size_t index : CreationOrder(design)) {
-        const ControlDesign& row = design.controls[index];
+    // Tab moves through the controls in their z-order, so they are created
+    // in tab order.
+    for (const ControlDesign* tabbed : design.tabOrder) {
+        const ControlDesign& row = *tabbed;
         const NativeControl native = NativeControlFor(row.kind);
-        const int id = FirstControlId + static_cast<int>(index);
+        const int id = FirstControlId + static_cast<int>(&row - design.controls.data());
         const HWND control = CreateWindowExW(native.exStyle, native.className, WideFromUtf8(row.text).c_str(),
                                              WS_CHILD | WS_VISIBLE | native.style, row.left, row.top, row.width,
                                              row.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -301,23 +278,22 @@ void Win32FormWindow::OnCommand(int id, int code)
 void Win32FormWindow::PushEditText(const Control& control)
 {
     DispatchEvent(display_, title_, [this, &control] {
-        if (TEdit* edit = form_.FindEdit(control.design->name))
-            edit->Text = Utf8FromWide(WindowText(control.window));
+        BoundComponent<TEdit>(form_, *control.design)->Text = Utf8FromWide(WindowText(control.window));
     });
 }
 
 void Win32FormWindow::PushCheckState(const Control& control)
 {
     DispatchEvent(display_, title_, [this, &control] {
-        if (TCheckBox* checkBox = form_.FindCheckBox(control.design->name))
-            checkBox->Checked = SendMessageW(control.window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        BoundComponent<TCheckBox>(form_, *control.design)->Checked =
+            SendMessageW(control.window, BM_GETCHECK, 0, 0) == BST_CHECKED;
     });
 }
 
 void Win32FormWindow::ClickButton(const Control& control)
 {
-    if (const auto handler = form_.ClickHandler(control.design->name))
-        DispatchEvent(display_, title_, handler);
+    if (const ClickMethod handler = control.design->onClick)
+        DispatchEvent(display_, title_, [this, handler] { (form_.*handler)(); });
 }
 
 // Enter presses the focused button, as in a dialog. (Space presses it too,

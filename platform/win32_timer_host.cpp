@@ -45,11 +45,18 @@ void Win32TimerHost::Name(TTimer& timer, UINT_PTR id)
     SlotOf(timer).id = id;
 }
 
-Win32TimerHost::Slot& Win32TimerHost::SlotOf(TTimer& timer)
+Win32TimerHost::Slot* Win32TimerHost::FindSlot(const TTimer& timer)
 {
     for (auto& slot : slots_)
         if (slot.timer == &timer)
-            return slot;
+            return &slot;
+    return nullptr;
+}
+
+Win32TimerHost::Slot& Win32TimerHost::SlotOf(TTimer& timer)
+{
+    if (Slot* slot = FindSlot(timer))
+        return *slot;
     UINT_PTR id = FirstFreeTimerId;
     for (const auto& slot : slots_)
         id = std::max(id, slot.id + 1);
@@ -68,10 +75,12 @@ bool Win32TimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 
 void Win32TimerHost::StopSystemTimer(TTimer& timer)
 {
-    Slot& slot = SlotOf(timer);
-    if (slot.running)
-        KillTimer(window_, slot.id);
-    slot.running = false;
+    Slot* slot = FindSlot(timer);
+    if (slot == nullptr)
+        return; // never started: nothing to stop, and no ID to hand out
+    if (slot->running)
+        KillTimer(window_, slot->id);
+    slot->running = false;
 }
 
 void Win32TimerHost::StopAll()

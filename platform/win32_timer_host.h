@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     // Stops every system timer at once: no tick follows, for any timer.
     void StopAll();
 
+    // Timers that hold an ID: named, or started at least once.
+    std::size_t TimersWithId() const { return slots_.size(); }
+
 private:
     struct Slot {
         TTimer* timer;
@@ -39,6 +43,7 @@ private:
     };
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     Slot& SlotOf(TTimer& timer);
+    Slot* FindSlot(const TTimer& timer);
     void OnTimer(UINT_PTR id);
 
     ErrorDisplay& display_;

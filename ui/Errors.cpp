@@ -1,14 +1,15 @@
 #include "ui/Errors.h"
 
-#include <cctype>
-
 std::string ApplicationTitle(const std::string& programPath)
 {
     const auto slash = programPath.find_last_of("/\\");
     std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
     name = name.substr(0, name.find('.'));
+    // ASCII only: the name is UTF-8, whose bytes a locale of one byte per
+    // character would take for letters of its own.
     for (std::size_t i = 1; i < name.size(); ++i)
-        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = static_cast<char>(name[i] - 'A' + 'a');
     return name;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <cstdint>
+#include <variant>
 
 #include "input/SIMouseKeyboard.h"
 #include "ui/Errors.h"
@@ -8,11 +9,6 @@
 #include "ui/FormDesign.h"
 
 namespace {
-
-std::string DesignText(const char* name)
-{
-    return FindControlDesign(name)->text;
-}
 
 // The number of an entry field as a timer period: its 32-bit pattern.
 std::uint32_t FieldMilliseconds(const TEdit& edit)
@@ -35,6 +31,11 @@ void ArmStopTimer(TForm1& form, Arm arm)
     }
 }
 
+void SetDesignText(TLabel& label, const char* text) { label.Caption = text; }
+void SetDesignText(TEdit& edit, const char* text) { edit.Text = text; }
+void SetDesignText(TButton& button, const char* text) { button.Caption = text; }
+void SetDesignText(TCheckBox& box, const char* text) { box.Caption = text; }
+
 // The steps of the cursor move that a press of the button makes.
 constexpr std::int32_t MoveMaxStep = 2000;
 constexpr std::uint32_t MoveStepDelay = 0;
@@ -43,19 +44,11 @@ constexpr std::uint32_t MoveStepDelay = 0;
 
 TForm1::TForm1(TimerHost& timers)
     : Caption(Form1Design().caption),
-      Label1{DesignText("Label1")},
-      Label2{DesignText("Label2")},
-      Edit1{DesignText("Edit1")},
-      Edit2{DesignText("Edit2")},
-      Label3{DesignText("Label3")},
-      Button1{DesignText("Button1")},
-      Label4{DesignText("Label4")},
       Timer1(timers, [this] { Timer1Timer(); }),
-      Timer2(timers, [this] { Timer2Timer(); }),
-      Edit5{DesignText("Edit5")},
-      Edit6{DesignText("Edit6")},
-      CheckBox1{DesignText("CheckBox1"), false}
+      Timer2(timers, [this] { Timer2Timer(); })
 {
+    for (const ControlDesign& row : Form1Design().controls)
+        std::visit([this, &row](auto member) { SetDesignText(this->*member, row.text); }, row.component);
 }
 
 void TForm1::Button1Click()
@@ -87,21 +80,20 @@ void TForm1::Timer2Timer()
 
 TEdit* TForm1::FindEdit(std::string_view name)
 {
-    if (name == "Edit1") return &Edit1;
-    if (name == "Edit2") return &Edit2;
-    if (name == "Edit5") return &Edit5;
-    if (name == "Edit6") return &Edit6;
-    return nullptr;
+    const ControlDesign* row = FindControlDesign(name);
+    return row != nullptr ? BoundComponent<TEdit>(*this, *row) : nullptr;
 }
 
 TCheckBox* TForm1::FindCheckBox(std::string_view name)
 {
-    return name == "CheckBox1" ? &CheckBox1 : nullptr;
+    const ControlDesign* row = FindControlDesign(name);
+    return row != nullptr ? BoundComponent<TCheckBox>(*this, *row) : nullptr;
 }
 
 std::function<void()> TForm1::ClickHandler(std::string_view name)
 {
-    if (name == "Button1")
-        return [this] { Button1Click(); };
-    return {};
+    const ControlDesign* row = FindControlDesign(name);
+    if (row == nullptr || row->onClick == nullptr)
+        return {};
+    return [this, handler = row->onClick] { (this->*handler)(); };
 }

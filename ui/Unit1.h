@@ -52,7 +52,8 @@ public:
     // The run is over.
     void Timer2Timer();
 
-    // The component of a design row, for the platform windows.
+    // The component of the design row called `name` (ui/FormDesign.h binds
+    // rows to components); nullptr if there is no such row of that kind.
     TEdit* FindEdit(std::string_view name);
     TCheckBox* FindCheckBox(std::string_view name);
     // The OnClick handler of a button; empty if it has none.

@@ -1,6 +1,7 @@
 // The central error display: the title it shows, the text it shows, and
 // that an error raised by a handler stops there and the program goes on.
 
+#include <clocale>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,21 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotWithTheRestInLowerCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ApplicationTitle(c.input), c.expected) << "path '" << c.input << "'";
+}
+
+// The name is UTF-8: a locale of one byte per character must not take the
+// bytes of "É" for letters of its own and lower them.
+TEST(ApplicationTitle, LowersOnlyAsciiLettersWhateverTheLocale)
+{
+    const std::string path = "/opt/\xC3\x89T\xC3\x89.exe"; // "ÉTÉ"
+    const std::string expected = "\xC3\x89t\xC3\x89";
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* locale : {"C", ".1252", "en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1"}) {
+        if (std::setlocale(LC_CTYPE, locale) != nullptr) {
+            EXPECT_EQ(ApplicationTitle(path), expected) << "locale " << locale;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(ErrorDisplayText, AddsAFullStopUnlessTheMessageEndsInOneOrBelowIt)

@@ -17,54 +17,27 @@
 #include <gtest/gtest.h>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/fake_platform.h"
+#include "test_platform.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
+
+using unit_fixture::AbsoluteMove;
+using unit_fixture::AppTitle;
+using unit_fixture::FakeWorld;
+using unit_fixture::LandingPoint;
 
 namespace {
 
 constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
-constexpr std::uint32_t MoveFlags = MOUSE_MOVE | MOUSE_ABSOLUTE;
 const std::string TimersRefused = "Not enough timers available.";
 
-struct Pixel {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const Pixel&, const Pixel&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Pixel& p)
-    {
-        return out << '(' << p.x << ", " << p.y << ')';
-    }
-};
-
-// Where the system puts the cursor for an absolute coordinate: rounded down,
-// kept on the screen; a screen without pixels has only its origin.
-std::int32_t SystemPixel(std::int32_t absolute, std::int32_t extent)
-{
-    if (extent < 1)
-        return 0;
-    const std::int64_t pixel = static_cast<std::int64_t>(absolute) * extent / 65536;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(pixel, 0, extent - 1));
-}
-
-Pixel Landing(const MouseRecord& record, ScreenSize screen)
-{
-    return {SystemPixel(record.dx, screen.width), SystemPixel(record.dy, screen.height)};
-}
-
 // The fake platform with the main window on it, as the program starts.
-struct Rig {
-    VirtualClock clock;
-    FakeInputServices input{clock};
-    FakeErrorDisplay display;
-    FakeTimerHost timers{clock, display};
+struct Rig : FakeWorld {
     TForm1 form{timers};
 
-    Rig() { InitializeSIMouseKeyboard(input); }
-
     // A press of "Stat", delivered as the message loop delivers it.
-    void Press() { DispatchEvent(display, "Project1", form.ClickHandler("Button1")); }
+    void Press() { Dispatch(form.ClickHandler("Button1")); }
 
     // The system behaves again; the window keeps what the user typed.
     void Heal()
@@ -88,7 +61,7 @@ struct MoveFault {
     bool refuseInjection;
     std::int32_t x, y, maxStep;
     std::size_t injections; // records offered to the system, exactly
-    Pixel landing;          // where the last of them puts the cursor
+    ScreenPoint landing;    // where the last of them puts the cursor
 };
 
 const std::vector<MoveFault> MoveFaults{
@@ -141,7 +114,7 @@ std::int32_t LargestAbsolute(std::int32_t extent)
 void ExpectWellFormedMoves(const std::vector<MouseRecord>& records, ScreenSize screen)
 {
     for (const MouseRecord& record : records) {
-        EXPECT_EQ(record.dwFlags, MoveFlags);
+        EXPECT_EQ(record.dwFlags, AbsoluteMove);
         EXPECT_GE(record.dx, 1);
         EXPECT_LE(record.dx, LargestAbsolute(screen.width));
         EXPECT_GE(record.dy, 1);
@@ -155,10 +128,10 @@ void ExpectStepsWithinLimit(const MoveFault& row, const std::vector<MouseRecord>
 {
     if (row.maxStep <= 0 || !row.cursorReadable || row.screen.width > 65536 || row.screen.height > 65536)
         return;
-    Pixel from{std::clamp(row.cursor.x, 0, std::max(row.screen.width, 1) - 1),
-               std::clamp(row.cursor.y, 0, std::max(row.screen.height, 1) - 1)};
+    ScreenPoint from{std::clamp(row.cursor.x, 0, std::max(row.screen.width, 1) - 1),
+                     std::clamp(row.cursor.y, 0, std::max(row.screen.height, 1) - 1)};
     for (const MouseRecord& record : records) {
-        const Pixel to = Landing(record, row.screen);
+        const ScreenPoint to = LandingPoint(record, row.screen);
         EXPECT_LE(std::abs(to.x - from.x), row.maxStep) << "step from " << from << " to " << to;
         EXPECT_LE(std::abs(to.y - from.y), row.maxStep) << "step from " << from << " to " << to;
         from = to;
@@ -187,7 +160,7 @@ TEST(FaultTable, MovesEndOnTheScreenInBoundedStepsAndTheNextPressWorks)
         } else {
             EXPECT_EQ(rig.input.records.size(), row.injections);
             if (row.injections > 0 && !rig.input.records.empty()) {
-                EXPECT_EQ(Landing(rig.input.records.back(), row.screen), row.landing);
+                EXPECT_EQ(LandingPoint(rig.input.records.back(), row.screen), row.landing);
             }
             ExpectWellFormedMoves(rig.input.records, row.screen);
             ExpectStepsWithinLimit(row, rig.input.records);
@@ -202,7 +175,7 @@ TEST(FaultTable, MovesEndOnTheScreenInBoundedStepsAndTheNextPressWorks)
         EXPECT_TRUE(rig.display.shown.empty());
         EXPECT_EQ(rig.input.records.size(), 1u);
         if (!rig.input.records.empty()) {
-            EXPECT_EQ(Landing(rig.input.records.back(), rig.input.screen), (Pixel{500, 550}));
+            EXPECT_EQ(LandingPoint(rig.input.records.back(), rig.input.screen), (ScreenPoint{500, 550}));
         }
     }
 }
@@ -218,7 +191,7 @@ struct Press {
     const char* period = "5";
     const char* runLength = "9000";
     std::optional<std::string> message{}; // the one error this press shows
-    std::optional<Pixel> landing = Pixel{500, 550}; // none: no move reaches the system
+    std::optional<ScreenPoint> landing = ScreenPoint{500, 550}; // none: no move reaches the system
     std::uint64_t thenMs = 100;  // virtual time that passes after the press
     std::size_t clicks = 0;      // left clicks that reach the system meanwhile
     bool clicking = false;       // the click timer has a system timer afterwards
@@ -271,9 +244,9 @@ const std::vector<PressFault> PressFaults{
      {{.refuseInjection = true, .landing = std::nullopt, .clicking = true, .stopping = true, .attempts = 41},
       {.clicks = 20, .clicking = true, .stopping = true, .attempts = 41}}},
     {"extreme targets typed",
-     {{.x = "-2147483648", .y = "2147483647", .landing = Pixel{0, 1079}, .clicks = 20, .clicking = true,
+     {{.x = "-2147483648", .y = "2147483647", .landing = ScreenPoint{0, 1079}, .clicks = 20, .clicking = true,
        .stopping = true, .attempts = 41},
-      {.x = "$7FFFFFFF", .y = "$80000000", .landing = Pixel{1919, 0}, .clicks = 20, .clicking = true,
+      {.x = "$7FFFFFFF", .y = "$80000000", .landing = ScreenPoint{1919, 0}, .clicks = 20, .clicking = true,
        .stopping = true, .attempts = 41}}},
     {"target beyond the 32-bit range typed",
      {{.x = "2147483648", .message = "'2147483648' is not a valid integer value.", .landing = std::nullopt},
@@ -297,7 +270,7 @@ void ExpectMessage(const Rig& rig, std::size_t shownBefore, const Press& press)
     const auto& shown = rig.display.shown;
     ASSERT_EQ(shown.size() - shownBefore, press.message ? 1u : 0u);
     if (press.message) {
-        EXPECT_EQ(shown.back().title, "Project1");
+        EXPECT_EQ(shown.back().title, AppTitle);
         EXPECT_EQ(shown.back().text, *press.message);
     }
 }
@@ -310,8 +283,8 @@ void ExpectMove(const Rig& rig, std::size_t recordsBefore, const Press& press)
         return;
     }
     ASSERT_GT(records.size(), recordsBefore);
-    EXPECT_EQ(records.back().dwFlags, MoveFlags);
-    EXPECT_EQ(Landing(records.back(), rig.input.screen), *press.landing);
+    EXPECT_EQ(records.back().dwFlags, AbsoluteMove);
+    EXPECT_EQ(LandingPoint(records.back(), rig.input.screen), *press.landing);
 }
 
 void ExpectTimers(const Rig& rig, const Press& press)

@@ -14,16 +14,17 @@
 #include "ui/FormDesign.h"
 #include "ui/Unit1.h"
 
+using unit_fixture::AbsoluteMove;
+using unit_fixture::AppTitle;
 using unit_fixture::FakeWorld;
 using unit_fixture::Flags;
 using unit_fixture::LandingPoint;
 using unit_fixture::LandingPoints;
+using unit_fixture::Started;
+using unit_fixture::Stopped;
 
 namespace {
 
-constexpr std::uint32_t MoveFlags = 0x8001;
-constexpr std::uint32_t LeftDown = 0x0002;
-constexpr std::uint32_t LeftUp = 0x0004;
 constexpr std::uint32_t LongestPeriod = 2147483647u;
 
 class ClickerWindow : public ::testing::Test {
@@ -56,7 +57,7 @@ protected:
     {
         std::vector<MouseRecord> moves;
         std::copy_if(input.records.begin(), input.records.end(), std::back_inserter(moves),
-                     [](const MouseRecord& r) { return r.dwFlags == MoveFlags; });
+                     [](const MouseRecord& r) { return r.dwFlags == AbsoluteMove; });
         return moves;
     }
 
@@ -115,6 +116,28 @@ TEST_F(ClickerWindow, EveryDesignRowOfAnEditableKindFindsItsComponent)
     EXPECT_EQ(tabOrders, (std::set<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(form.FindEdit("Nothing"), nullptr);
     EXPECT_FALSE(form.ClickHandler("Nothing"));
+}
+
+TEST(ClickerWindowDesign, TheTabOrderHoldsEveryControlOnceTabStopsFirstInOrder)
+{
+    const FormDesign& design = Form1Design();
+    ASSERT_EQ(design.tabOrder.size(), design.controls.size());
+    std::set<const ControlDesign*> seen;
+    const ControlDesign* previous = nullptr;
+    for (const ControlDesign* row : design.tabOrder) {
+        SCOPED_TRACE(row->name);
+        EXPECT_TRUE(seen.insert(row).second) << "listed twice";
+        if (previous != nullptr && previous->tabOrder >= 0 && row->tabOrder >= 0) {
+            EXPECT_LT(previous->tabOrder, row->tabOrder);
+        }
+        if (previous != nullptr && previous->tabOrder < 0) {
+            EXPECT_LT(row->tabOrder, 0) << "a tab stop after a control that is none";
+            EXPECT_LT(previous, row) << "controls that are no tab stop keep the design's order";
+        }
+        previous = row;
+    }
+    EXPECT_EQ(std::string(design.tabOrder.front()->name), "Edit1");
+    EXPECT_EQ(std::string(design.tabOrder.back()->name), "Label4");
 }
 
 // ---- The press: fields and cursor ------------------------------------------
@@ -217,11 +240,11 @@ TEST_F(ClickerWindow, TheDesignRunClicksEveryPeriodForItsLengthThenIdles)
 
     // First the move, then nothing but press/release pairs, one per tick.
     ASSERT_FALSE(input.records.empty());
-    EXPECT_EQ(input.records[0].dwFlags, MoveFlags);
+    EXPECT_EQ(input.records[0].dwFlags, AbsoluteMove);
     std::vector<std::uint32_t> clickFlags;
     for (std::size_t i = 0; i < Clicks(); ++i) {
-        clickFlags.push_back(LeftDown);
-        clickFlags.push_back(LeftUp);
+        clickFlags.push_back(MOUSE_LEFTDOWN);
+        clickFlags.push_back(MOUSE_LEFTUP);
     }
     const auto flags = Flags(input.records);
     EXPECT_EQ(std::vector<std::uint32_t>(flags.begin() + 1, flags.end()), clickFlags);
@@ -444,7 +467,7 @@ TEST(ClickerWindowTable, ARefusedTimerIsShownAndTheRestOfThePressIsSkipped)
         w.timers.Advance(20000);
 
         ASSERT_EQ(w.display.shown.size(), 1u);
-        EXPECT_EQ(w.display.shown[0].title, "Project1");
+        EXPECT_EQ(w.display.shown[0].title, AppTitle);
         EXPECT_EQ(w.display.shown[0].text, "Not enough timers available.");
         EXPECT_FALSE(w.timers.Running(f.Timer1));
         EXPECT_FALSE(w.timers.Running(f.Timer2));
@@ -473,38 +496,17 @@ TEST_F(ClickerWindow, ARefusedRearmDuringARunStopsTheClicksButNotTheEnd)
 
 // ---- Order of timer calls ---------------------------------------------------
 
-// The fake's timers, with a log of which timer was started or stopped.
-class LoggingTimerHost : public FakeTimerHost {
-public:
-    using FakeTimerHost::FakeTimerHost;
-    bool StartSystemTimer(TTimer& timer, std::uint32_t periodMs) override
-    {
-        log.push_back({'+', &timer});
-        return FakeTimerHost::StartSystemTimer(timer, periodMs);
-    }
-    void StopSystemTimer(TTimer& timer) override
-    {
-        log.push_back({'-', &timer});
-        FakeTimerHost::StopSystemTimer(timer);
-    }
-    std::vector<std::pair<char, const TTimer*>> log;
-};
-
 TEST(ClickerWindowOrder, TheRunArmsTheClickTimerFirstAndTheStopTimerStopsItFirst)
 {
-    VirtualClock clock;
-    FakeInputServices input(clock);
-    InitializeSIMouseKeyboard(input);
-    FakeErrorDisplay display;
-    LoggingTimerHost timers(clock, display);
-    TForm1 form(timers);
+    FakeWorld world;
+    TForm1 form(world.timers);
 
-    DispatchEvent(display, "Project1", form.ClickHandler("Button1"));
-    ASSERT_EQ(timers.log, (std::vector<std::pair<char, const TTimer*>>{{'+', &form.Timer1}, {'+', &form.Timer2}}));
+    world.Dispatch(form.ClickHandler("Button1"));
+    ASSERT_EQ(world.timers.calls, (std::vector<FakeTimerHost::Call>{Started(form.Timer1), Started(form.Timer2)}));
 
-    timers.log.clear();
+    world.timers.calls.clear();
     form.Timer2Timer();
-    EXPECT_EQ(timers.log, (std::vector<std::pair<char, const TTimer*>>{{'-', &form.Timer1}, {'-', &form.Timer2}}));
+    EXPECT_EQ(world.timers.calls, (std::vector<FakeTimerHost::Call>{Stopped(form.Timer1), Stopped(form.Timer2)}));
     EXPECT_FALSE(form.Timer1.Enabled());
     EXPECT_FALSE(form.Timer2.Enabled());
 }
@@ -516,7 +518,7 @@ TEST_F(ClickerWindow, AClickTickPressesAndReleasesTheLeftButtonWhereTheCursorIs)
 
     form.Timer1Timer();
 
-    const std::vector<MouseRecord> expected{{0, 0, 0, LeftDown, 777, 0}, {0, 0, 0, LeftUp, 777, 0}};
+    const std::vector<MouseRecord> expected{{0, 0, 0, MOUSE_LEFTDOWN, 777, 0}, {0, 0, 0, MOUSE_LEFTUP, 777, 0}};
     EXPECT_EQ(input.records, expected);
 }
 

@@ -17,12 +17,12 @@ using unit_fixture::Flags;
 using unit_fixture::LandingPoint;
 using unit_fixture::LandingPoints;
 using unit_fixture::SystemPixel;
+using unit_fixture::AbsoluteMove;
 
 namespace {
 
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::uint32_t MoveFlags = 0x8001; // move | absolute
 
 class MouseInput : public ::testing::Test {
 protected:
@@ -73,7 +73,7 @@ TEST(MouseSteps, StepTowardsTheTargetAxisByAxis)
         MoveCursorTo(c.target.x, c.target.y, c.maxStep, c.delay);
 
         EXPECT_EQ(LandingPoints(w.input.records, c.screen), c.landings);
-        EXPECT_EQ(Flags(w.input.records), std::vector<std::uint32_t>(c.landings.size(), MoveFlags));
+        EXPECT_EQ(Flags(w.input.records), std::vector<std::uint32_t>(c.landings.size(), AbsoluteMove));
         const std::size_t pauses = c.delay == 0 ? 0 : c.landings.size();
         EXPECT_EQ(w.input.sleeps, std::vector<std::uint32_t>(pauses, c.delay));
         // The k-th pause comes after the k-th event, so the last follows the last.
@@ -139,12 +139,6 @@ struct LimitCase {
     ScreenPoint arrival; // pixel the last event lands on
 };
 
-// An axis that reports less than one pixel only has its origin to aim at.
-std::int32_t AxisForLanding(std::int32_t extent)
-{
-    return extent < 1 ? 1 : extent;
-}
-
 TEST(MouseSteps, BringTargetsOntoTheScreenAndSurviveTinyScreens)
 {
     const LimitCase cases[] = {
@@ -180,7 +174,7 @@ TEST(MouseSteps, BringTargetsOntoTheScreenAndSurviveTinyScreens)
         const MouseRecord& last = w.input.records.back();
         EXPECT_GE(last.dx, 1);
         EXPECT_GE(last.dy, 1);
-        EXPECT_EQ(LandingPoint(last, {AxisForLanding(c.screen.width), AxisForLanding(c.screen.height)}), c.arrival);
+        EXPECT_EQ(LandingPoint(last, c.screen), c.arrival);
     }
 }
 
@@ -206,7 +200,7 @@ TEST(MouseSteps, UnreadableCursorGivesOneMoveStraightToTheTarget)
         MoveCursorTo(c.target.x, c.target.y, 2000, c.delay);
 
         ASSERT_EQ(w.input.records.size(), 1u);
-        EXPECT_EQ(w.input.records[0].dwFlags, MoveFlags);
+        EXPECT_EQ(w.input.records[0].dwFlags, AbsoluteMove);
         EXPECT_EQ(LandingPoint(w.input.records[0], w.input.screen), c.arrival);
         EXPECT_EQ(w.input.sleeps, std::vector<std::uint32_t>(c.delay == 0 ? 0 : 1, c.delay));
     }
@@ -232,9 +226,10 @@ TEST(MouseButtons, CodesGiveTheirPressAndReleaseFlags)
         std::vector<std::uint32_t> flags; // of a press followed by a release
     };
     const Case cases[] = {
-        {1, {0x0002, 0x0004}}, {2, {0x0008, 0x0010}}, {4, {0x0020, 0x0040}},
-        {0, {}},               {3, {}},               {8, {}},
-        {5, {}},               {0xFFFF, {}},
+        {1, {MOUSE_LEFTDOWN, MOUSE_LEFTUP}},
+        {2, {MOUSE_RIGHTDOWN, MOUSE_RIGHTUP}},
+        {4, {MOUSE_MIDDLEDOWN, MOUSE_MIDDLEUP}},
+        {0, {}}, {3, {}}, {8, {}}, {5, {}}, {0xFFFF, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "button code " << c.code);
@@ -243,6 +238,20 @@ TEST(MouseButtons, CodesGiveTheirPressAndReleaseFlags)
         MouseButtonUp(c.code);
         EXPECT_EQ(Flags(w.input.records), c.flags);
     }
+}
+
+// A module bound to services that are gone would inject into freed memory:
+// unbound, it injects nothing at all.
+TEST_F(MouseInput, InjectsNothingOnceUnbound)
+{
+    FinalizeSIMouseKeyboard();
+
+    MouseButtonDown(VK_LBUTTON_CODE);
+    MouseButtonUp(VK_LBUTTON_CODE);
+    MoveCursorTo(100, 100, 0, 0);
+
+    EXPECT_EQ(input.injectionAttempts, 0u);
+    EXPECT_TRUE(input.sleeps.empty());
 }
 
 TEST_F(MouseInput, ButtonRecordsCarryNoPositionButClockAndExtraInfo)
@@ -256,8 +265,8 @@ TEST_F(MouseInput, ButtonRecordsCarryNoPositionButClockAndExtraInfo)
     MouseButtonUp(2);
 
     const std::vector<MouseRecord> expected{
-        {0, 0, 0, 0x0008, 123456, 0xC0FFEE},
-        {0, 0, 0, 0x0010, 123460, 0xC0FFEE},
+        {0, 0, 0, MOUSE_RIGHTDOWN, 123456, 0xC0FFEE},
+        {0, 0, 0, MOUSE_RIGHTUP, 123460, 0xC0FFEE},
     };
     EXPECT_EQ(input.records, expected);
 }
@@ -275,7 +284,7 @@ TEST_F(MouseInput, MoveRecordsAreAbsoluteAndStampedWhenFilled)
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(::testing::Message() << "record " << i);
         const MouseRecord& r = input.records[i];
-        EXPECT_EQ(r.dwFlags, MoveFlags);
+        EXPECT_EQ(r.dwFlags, AbsoluteMove);
         EXPECT_EQ(r.mouseData, 0u);
         EXPECT_EQ(r.time, expectedTimes[i]);
         EXPECT_EQ(r.dwExtraInfo, 42u);

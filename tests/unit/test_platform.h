@@ -3,6 +3,7 @@
 // shared by the input services and the timers, an error display that keeps
 // what it shows, and the mouse module bound to these services.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -15,30 +16,42 @@
 
 namespace unit_fixture {
 
-// The title every handler runs under, as the program file Project1 gives it.
-inline const std::string AppTitle = "Project1";
+using ::AppTitle;
+
+constexpr std::uint32_t AbsoluteMove = MOUSE_MOVE | MOUSE_ABSOLUTE;
 
 struct FakeWorld {
     VirtualClock clock;
     FakeInputServices input{clock};
     FakeErrorDisplay display;
     FakeTimerHost timers{clock, display};
-
-    FakeWorld() { InitializeSIMouseKeyboard(input); }
+    MouseModuleBinding mouse{input};
 
     // Runs a handler the way the message loop does.
     void Dispatch(const std::function<void()>& handler) { DispatchEvent(display, AppTitle, handler); }
 };
 
 // What the system makes of an absolute coordinate on an axis `extent`
-// pixels long: it rounds down and keeps the cursor on the screen. Written
-// out here on its own so that the module's own inverse is checked against it.
+// pixels long: it rounds down and keeps the cursor on the screen; a screen
+// without pixels has only its origin. Written out here on its own so that
+// the module's own inverse is checked against it.
 inline std::int32_t SystemPixel(std::int32_t absolute, std::int32_t extent)
 {
-    const std::int64_t pixel = (static_cast<std::int64_t>(absolute) * extent) >> 16;
-    if (pixel < 0)
+    if (extent < 1)
         return 0;
-    return pixel >= extent ? extent - 1 : static_cast<std::int32_t>(pixel);
+    const std::int64_t pixel = (static_cast<std::int64_t>(absolute) * extent) >> 16;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(pixel, 0, extent - 1));
+}
+
+// A start or stop of `timer` as the fake timer host logs it.
+inline FakeTimerHost::Call Started(const TTimer& timer)
+{
+    return {'+', reinterpret_cast<std::uintptr_t>(&timer)};
+}
+
+inline FakeTimerHost::Call Stopped(const TTimer& timer)
+{
+    return {'-', reinterpret_cast<std::uintptr_t>(&timer)};
 }
 
 // The pixel a move record puts the cursor on, on a screen of this size.
@@ -69,6 +82,11 @@ inline std::vector<std::uint32_t> Flags(const std::vector<MouseRecord>& records)
 inline std::ostream& operator<<(std::ostream& out, const ScreenPoint& p)
 {
     return out << '(' << p.x << ", " << p.y << ')';
+}
+
+inline std::ostream& operator<<(std::ostream& out, const FakeTimerHost::Call& c)
+{
+    return out << c.what << "0x" << std::hex << c.timer << std::dec;
 }
 
 inline std::ostream& operator<<(std::ostream& out, const MouseRecord& r)

@@ -14,6 +14,8 @@
 #include "ui/Timer.h"
 
 using unit_fixture::FakeWorld;
+using unit_fixture::Started;
+using unit_fixture::Stopped;
 
 namespace {
 
@@ -190,38 +192,19 @@ TEST(TimerRuleTable, ARefusedSystemTimerRaisesAndLeavesTheTimerSilent)
     }
 }
 
-// Records which timers are started and stopped, in order.
-class LoggingTimerHost : public TimerHost {
-public:
-    bool StartSystemTimer(TTimer& timer, std::uint32_t) override
-    {
-        log.push_back({"start", reinterpret_cast<std::uintptr_t>(&timer)});
-        return true;
-    }
-    void StopSystemTimer(TTimer& timer) override { log.push_back({"stop", reinterpret_cast<std::uintptr_t>(&timer)}); }
-
-    struct Call {
-        std::string what;
-        std::uintptr_t timer;
-        friend bool operator==(const Call&, const Call&) = default;
-    };
-    std::vector<Call> log;
-};
-
 TEST(TimerLifetime, ADestroyedTimerStopsItsSystemTimer)
 {
-    LoggingTimerHost host;
-    auto armed = std::make_unique<TTimer>(host, [] {});
-    auto idle = std::make_unique<TTimer>(host, [] {});
+    FakeWorld world;
+    auto armed = std::make_unique<TTimer>(world.timers, [] {});
+    auto idle = std::make_unique<TTimer>(world.timers, [] {});
     armed->SetEnabled(true);
-    // Taken as a number: the address is compared after the timer is gone.
-    const auto armedAddress = reinterpret_cast<std::uintptr_t>(armed.get());
+    const FakeTimerHost::Call start = Started(*armed);
+    const FakeTimerHost::Call stop = Stopped(*armed);
 
     armed.reset();
     idle.reset(); // never armed: nothing to stop
 
-    const std::vector<LoggingTimerHost::Call> expected{{"start", armedAddress}, {"stop", armedAddress}};
-    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(world.timers.calls, (std::vector<FakeTimerHost::Call>{start, stop}));
 }
 
 } // namespace

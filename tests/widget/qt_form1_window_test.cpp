@@ -300,7 +300,7 @@ TEST(Form1WindowStat, ABadFieldOpensACriticalMessageBoxAndTheWindowCarriesOn)
 {
     VirtualClock clock;
     FakeInputServices input{clock};
-    InitializeSIMouseKeyboard(input);
+    MouseModuleBinding mouse{input};
     QtErrorDisplay display;
     QtTimerHost timers(display, AppTitle);
     TForm1 form(timers);

@@ -168,7 +168,7 @@ TEST(QtTimerHostRun, APressRunsClicksUntilTheRunLengthHasPassed)
 {
     VirtualClock clock;
     FakeInputServices input{clock};
-    InitializeSIMouseKeyboard(input);
+    MouseModuleBinding mouse{input};
     FakeErrorDisplay display;
     QtTimerHost host(display, AppTitle);
     TForm1 form(host);

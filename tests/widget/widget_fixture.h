@@ -18,8 +18,7 @@
 
 namespace widget_fixture {
 
-// The title the program file Project1 gives every message box.
-inline const std::string AppTitle = "Project1";
+using ::AppTitle;
 
 // The window with fake input and fake (virtual-clock) timers: every
 // injected record and every timer start is visible to the test.
@@ -28,10 +27,9 @@ struct FakeWindowWorld {
     FakeInputServices input{clock};
     FakeErrorDisplay display;
     FakeTimerHost timers{clock, display};
+    MouseModuleBinding mouse{input};
     TForm1 form{timers};
     QtForm1Window window{form, display, AppTitle};
-
-    FakeWindowWorld() { InitializeSIMouseKeyboard(input); }
 
     template <typename T>
     T* Control(const std::string& name)

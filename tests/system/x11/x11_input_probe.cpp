@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
@@ -40,7 +41,8 @@ bool ReadPointer(Display* display, int& x, int& y)
 
 int Move(X11InputServices& services, int count, char** args)
 {
-    Display* observer = XOpenDisplay(nullptr);
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), &XCloseDisplay);
+    Display* observer = connection.get();
     if (observer == nullptr || count % 2 != 0) {
         std::fprintf(stderr, "x11_input_probe: want pairs of X Y and a display\n");
         return 2;
@@ -63,7 +65,6 @@ int Move(X11InputServices& services, int count, char** args)
             return 1;
         std::printf("%lld %lld %d %d\n", x, y, px, py);
     }
-    XCloseDisplay(observer);
     return 0;
 }
 
