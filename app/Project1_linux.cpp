@@ -1,10 +1,11 @@
-// Project1 on Linux: the clicker window on Qt 6 over XTest mouse input.
+// Project1 on Linux: the clicker window on Qt 6 over the mouse input the
+// session offers (a Wayland compositor's own protocol, the desktop's
+// remote-desktop service or portal, or XTest on X11).
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -12,36 +13,42 @@
 #include "platform/qt_error_display.h"
 #include "platform/qt_form1_window.h"
 #include "platform/qt_timer_host.h"
-#include "platform/remote_desktop_input.h"
-#include "platform/x11_input.h"
+#include "platform/linux_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
+
+namespace {
+
+// On a Wayland session the window goes through XWayland when it is there:
+// an X window can ask to stay above the others and KWin honours it, while
+// Wayland has no such request. Natively otherwise. A choice the user made
+// in QT_QPA_PLATFORM stands.
+void ChooseWindowSystem()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     const std::string title = ApplicationTitle(argc > 0 ? argv[0] : "Project1");
 
+    // On a Wayland session some desktops are reached over D-Bus (GNOME's
+    // remote-desktop service, the desktop portal), which needs the Qt
+    // application first. An X11 session is looked at before Qt starts, since
+    // Qt ends the process when it finds no display.
+    ChooseWindowSystem();
+    std::optional<QApplication> application;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        application.emplace(argc, argv);
+
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
-    // On a Wayland session XTest reaches only XWayland's windows, so input
-    // goes through the desktop's remote-desktop session, over D-Bus, which
-    // needs the Qt application first. An X11 session is checked before Qt
-    // starts, since Qt ends the process when it finds no display.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::optional<QApplication> application;
     std::string reason;
-    std::unique_ptr<InputServices> input;
-    if (wayland != nullptr && *wayland != '\0') {
-        // Through XWayland where it runs: desktops keep X windows that ask
-        // for it on top, which Wayland gives no client a way to ask.
-        const char* x11 = std::getenv("DISPLAY");
-        if (x11 != nullptr && *x11 != '\0')
-            setenv("QT_QPA_PLATFORM", "xcb", 0);
-        application.emplace(argc, argv);
-        input = OpenRemoteDesktopInputServices(reason);
-    } else {
-        input = OpenX11InputServices(reason);
-    }
+    const auto input = OpenLinuxInputServices(reason);
     if (!input) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
         return 1;

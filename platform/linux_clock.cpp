@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-std::uint32_t LinuxTickCount()
+std::uint32_t MonotonicTickCount()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -12,7 +12,7 @@ std::uint32_t LinuxTickCount()
     return static_cast<std::uint32_t>(ms);
 }
 
-void LinuxSleep(std::uint32_t milliseconds)
+void SleepMilliseconds(std::uint32_t milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

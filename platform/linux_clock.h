@@ -1,9 +1,8 @@
 #pragma once
-// The clock and the pause every Linux input service gives the mouse module:
-// milliseconds of the monotonic clock, wrapping at 32 bits as Windows'
-// GetTickCount does, and a plain sleep of the calling thread.
+// The tick count and the sleep every Linux input service answers with.
 
 #include <cstdint>
 
-std::uint32_t LinuxTickCount();
-void LinuxSleep(std::uint32_t milliseconds);
+// Milliseconds of CLOCK_MONOTONIC, wrapping at 32 bits.
+std::uint32_t MonotonicTickCount();
+void SleepMilliseconds(std::uint32_t milliseconds);

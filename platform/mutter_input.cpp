@@ -114,12 +114,8 @@ void MutterInputServices::NotifyButton(std::int32_t linuxButton, bool pressed)
 std::unique_ptr<MutterInputServices> OpenMutterInputServices(std::string& reason)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        reason = "no D-Bus session bus to reach GNOME's remote-desktop service on";
-        return nullptr;
-    }
-    if (!bus.interface()->isServiceRegistered(RemoteDesktopService)) {
-        reason = "GNOME's remote-desktop service (org.gnome.Mutter.RemoteDesktop) is not on the session bus";
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(RemoteDesktopService)) {
+        reason.clear();
         return nullptr;
     }
     QString error;

@@ -36,6 +36,7 @@ private:
 };
 
 // Starts a session when Mutter's service is on the session bus. On failure
-// returns nullptr and puts a one-line reason, fit to print, into `reason`.
-// Needs the program's Qt application object.
+// returns nullptr with a one-line reason, fit to print, in `reason`, or with
+// `reason` empty when the service is not there. Needs the program's Qt
+// application object.
 std::unique_ptr<MutterInputServices> OpenMutterInputServices(std::string& reason);

@@ -12,9 +12,8 @@ std::unique_ptr<InputServices> OpenRemoteDesktopInputServices(std::string& reaso
     std::string portalReason;
     if (auto portal = OpenPortalInputServices(portalReason, refusal))
         return portal;
-    if (refusal == PortalRefusal::Unavailable)
-        reason = mutterReason + ", and " + portalReason;
-    else
-        reason = portalReason;
+    // With neither on the bus this way does not apply to the session; a
+    // service that is there but failed, or a refusal, is the reason.
+    reason = refusal != PortalRefusal::Unavailable ? portalReason : mutterReason;
     return nullptr;
 }

@@ -8,7 +8,8 @@
 
 #include "input/InputServices.h"
 
-// On failure returns nullptr and puts a one-line reason, fit to print, into
-// `reason`: what is missing, or that the user declined. Needs the program's
-// Qt application object.
+// On failure returns nullptr with a one-line reason, fit to print, in
+// `reason` (a service that failed, or the user's refusal), or with `reason`
+// empty when the session bus has neither service: this way does not apply.
+// Needs the program's Qt application object.
 std::unique_ptr<InputServices> OpenRemoteDesktopInputServices(std::string& reason);

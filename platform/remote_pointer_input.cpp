@@ -46,10 +46,10 @@ ScreenSize RemotePointerInputServices::GetPrimaryScreenSize()
 
 std::uint32_t RemotePointerInputServices::GetTickCount()
 {
-    return LinuxTickCount();
+    return MonotonicTickCount();
 }
 
 void RemotePointerInputServices::Sleep(std::uint32_t milliseconds)
 {
-    LinuxSleep(milliseconds);
+    SleepMilliseconds(milliseconds);
 }

@@ -164,12 +164,12 @@ MonitorRect X11InputServices::MonitorOfThisMove()
 
 std::uint32_t X11InputServices::GetTickCount()
 {
-    return LinuxTickCount();
+    return MonotonicTickCount();
 }
 
 void X11InputServices::Sleep(std::uint32_t milliseconds)
 {
-    LinuxSleep(milliseconds);
+    SleepMilliseconds(milliseconds);
 }
 
 std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)

@@ -10,16 +10,9 @@
 #include <string>
 
 #include "input/InputServices.h"
+#include "platform/monitor_rect.h"
 
 struct _XDisplay;
-
-// A monitor's rectangle in root-window pixels.
-struct MonitorRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 
 class X11InputServices : public InputServices {
 public:

@@ -9,6 +9,8 @@
 #   start_pipewire           # PipeWire for that bus and runtime dir
 #   start_mutter 1920x1080 [--xwayland]  # headless GNOME compositor; sets
 #                            # WAYLAND_DISPLAY (and DISPLAY, XAUTHORITY)
+#   start_sway 1920x1080 [SCALE] # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
+#   start_kwin 1920x1080 [SCALE] # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
 # Everything is stopped by pid on EXIT.
 
@@ -195,6 +197,7 @@ start_mutter() {
         # The placeholder is Mutter's child: stopped before Mutter, by pid.
         placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep) || fail "Mutter's session command is missing"
         SYSTEM_TEST_PIDS+=("$placeholder")
+        SPAWNED_MUTTER_SESSION=$placeholder
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
         spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
@@ -202,6 +205,131 @@ start_mutter() {
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
+}
+
+# The clicks a click target logged after line FROM of LOG: its press and
+# release lines (KIND BUTTON X Y MICROSECONDS ...).
+clicks_after() { # LOG FROM
+    tail -n +"$(($2 + 1))" "$1" | grep -E '^(press|release) ' || true
+}
+
+# A run of 1000 ms every 20 ms at point (X, Y), as the click target logged
+# it after line FROM of LOG: 45 to 51 left presses, each released, all at
+# the point, the first to the last within the run, and none more a second
+# later. Sets RUN_PRESSES.
+expect_click_run() { # LOG FROM X Y
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last
+    clicks=$(clicks_after "$log" "$from")
+    presses=$(grep -c '^press ' <<<"$clicks" || true)
+    releases=$(grep -c '^release ' <<<"$clicks" || true)
+    echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
+    [ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
+    [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+    others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
+    [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
+    first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
+    last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
+    echo "first to last click: $(((last - first) / 1000)) ms"
+    [ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
+    sleep 1
+    [ "$(clicks_after "$log" "$from" | grep -c '^press ' || true)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
+    RUN_PRESSES=$presses
+}
+
+# Runs $build/Project1 with the given environment changes; sets STATUS and
+# MESSAGE (its whole error output).
+run_program() {
+    local err=$SYSTEM_TEST_TMP/stderr
+    STATUS=0
+    timeout 20 env "$@" "$build/Project1" 2>"$err" >/dev/null || STATUS=$?
+    MESSAGE=$(cat "$err")
+}
+
+# After run_program: the program refused to start, in one line matching
+# the pattern.
+expect_refusal() { # what pattern
+    [ "$STATUS" -ne 0 ] || fail "$1: the program ended with status 0"
+    [ "$STATUS" -ne 124 ] || fail "$1: the program did not end"
+    [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
+    grep -q -E "$2" <<<"$MESSAGE" || fail "$1: the message does not say why: $MESSAGE"
+    echo "$1: status $STATUS, '$MESSAGE'"
+}
+
+# The Wayland socket a compositor made in runtime folder $1, once it is there.
+wayland_socket_in() {
+    local socket
+    for socket in "$1"/wayland-*; do
+        [ -S "$socket" ] && echo "$socket" && return 0
+    done
+    return 1
+}
+
+# Headless sway (wlroots) with XWayland. Clients reach it by the socket's
+# full path, so they keep the test's own runtime folder.
+start_sway() { # [SIZE [SCALE]]
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
+    mkdir -p "$dir/runtime"
+    chmod 700 "$dir/runtime"
+    if [ "$(id -u)" -eq 0 ]; then
+        # sway refuses to run as root: it runs as nobody in a runtime folder
+        # of nobody's. XWayland would make the X socket folder its own if it
+        # were missing; it belongs to root, open to all.
+        [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+        chmod 711 "$SYSTEM_TEST_TMP"
+        chown nobody "$dir/runtime"
+        run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    # XWayland starts with sway; its display goes into a file for us.
+    printf '%s\n' "output HEADLESS-1 mode $size position 0 0 scale $scale" "xwayland force" \
+        "exec sh -c 'echo \"\$DISPLAY\" >\"\$XDG_RUNTIME_DIR/x-display\"'" >"$dir/config"
+    # sway gives its XWayland no authority file, and the test's X clients
+    # may be another user than sway's: they get in without one.
+    printf '#!/bin/sh\nexec /usr/bin/Xwayland "$@" -ac\n' >"$dir/xwayland"
+    chmod 755 "$dir" "$dir/xwayland"
+    chmod 644 "$dir/config"
+    spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+    wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
+    wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
+    socket=$(wayland_socket_in "$dir/runtime")
+    export WAYLAND_DISPLAY=$socket
+    # swaymsg finds sway here.
+    SWAYSOCK=$(echo "$dir"/runtime/sway-ipc.*.sock)
+    export SWAYSOCK
+    DISPLAY=$(cat "$dir/runtime/x-display")
+    export DISPLAY
+    wait_for 20 xdpyinfo || fail "sway's XWayland on $DISPLAY does not answer"
+}
+
+# Headless KWin (KDE Plasma) with XWayland, on a session bus of its own; its
+# output has SIZE pixels (KWin takes the size in logical pixels).
+# KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
+start_kwin() { # [SIZE [SCALE]]
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin xwayland
+    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home"
+    chmod 700 "$dir/runtime"
+    # The installed binary carries a file capability that containers cannot
+    # grant; a copy without it, under the same name, starts.
+    cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
+    # No hot corner: the overview it opens would push the pointer back off
+    # the top-left pixel.
+    mkdir -p "$dir/home/.config"
+    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
+    wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
+    spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+        XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
+        "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        --width $((${size%x*} / scale)) --height $((${size#*x} / scale)) --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+    wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
+    export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
+    # XWayland is KWin's child; its display is its first argument.
+    wait_for 20 pgrep -P "$SPAWNED_KWIN" -x Xwayland || fail "KWin started no XWayland"
+    xwayland=$(pgrep -P "$SPAWNED_KWIN" -x Xwayland)
+    DISPLAY=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m1 '^:')
+    export DISPLAY
+    wait_for 20 xdpyinfo || fail "KWin's XWayland on $DISPLAY does not answer"
 }
 
 # Saves a screenshot of the whole display where a person can look at it.

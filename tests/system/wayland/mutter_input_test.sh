@@ -18,7 +18,7 @@ use_runtime_dir
 start_session_bus main
 start_pipewire
 start_mutter "$size"
-start_wayland_target "$log"
+start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$build/remote_desktop_probe" mutter size)" = "$width $height" ] || fail "the stream's size is not $width $height"
 
@@ -62,7 +62,7 @@ releases=$(tail -n +"$((from + 1))" "$log" | grep -c '^release 1 ' || true)
 from=$(wc -l <"$log")
 "$build/remote_desktop_probe" mutter "${settle[@]}" move 700 400 click 0 click 3 click 8 click 1 click 0 click 2 click 3 click 4 click 8 wait 300
 wait_quiet "$log" 300 10 || fail "the target kept getting events"
-actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 != "motion" { print $1, $2, $3, $4 }')
+actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
 wanted="press 1 700 400
 release 1 700 400
 press 3 700 400

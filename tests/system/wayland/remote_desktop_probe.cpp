@@ -64,7 +64,7 @@ bool Run(InputServices& services, int argc, char** argv)
             MouseButtonUp(static_cast<std::uint16_t>(a));
             i += 1;
         } else if (step == "wait" && i + 1 < argc && ParseInt(argv[i + 1], 0, 60000, a)) {
-            LinuxSleep(static_cast<std::uint32_t>(a));
+            SleepMilliseconds(static_cast<std::uint32_t>(a));
             i += 1;
         } else {
             std::fprintf(stderr, "remote_desktop_probe: bad step '%s'\n", argv[i]);
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     std::string reason;
     const auto services = Open(argv[1], reason);
     if (!services) {
-        std::fprintf(stderr, "remote_desktop_probe: %s\n", reason.c_str());
+        std::fprintf(stderr, "remote_desktop_probe: %s\n", reason.empty() ? "the service is not on the session bus" : reason.c_str());
         return 1;
     }
     InitializeSIMouseKeyboard(*services);

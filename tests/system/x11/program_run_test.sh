@@ -29,8 +29,14 @@ sleep 0.5
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
 # A run: period 20 ms for 1000 ms clicks the target at the point.
-check_click_run "$window" "$log"
-presses=$PRESSES
+type_into "$window" Edit1 500
+type_into "$window" Edit2 550
+type_into "$window" Edit5 20
+type_into "$window" Edit6 1000
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 2
+expect_click_run "$log" 0 500 550
 
 # A bad X: the message box titled Project1; the pointer stays, no run starts.
 : >"$log"
@@ -51,4 +57,4 @@ click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 0.5
 [ "$(pointer_position)" = "500 550" ] || fail "after the message, a press left the pointer at $(pointer_position)"
-echo "PASS: position test exact, run clicked $presses times, bad X shown in a box titled Project1"
+echo "PASS: position test exact, run clicked $RUN_PRESSES times, bad X shown in a box titled Project1"

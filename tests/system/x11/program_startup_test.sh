@@ -8,23 +8,6 @@ source "$(dirname "$0")/x11_lib.sh"
 
 build=$1
 
-# Runs the program with the given environment changes; sets STATUS and
-# MESSAGE (its whole error output).
-run_program() {
-    local err=$SYSTEM_TEST_TMP/stderr
-    STATUS=0
-    timeout 20 env "$@" "$build/Project1" 2>"$err" >/dev/null || STATUS=$?
-    MESSAGE=$(cat "$err")
-}
-
-expect_refusal() { # what pattern
-    [ "$STATUS" -ne 0 ] || fail "$1: the program ended with status 0"
-    [ "$STATUS" -ne 124 ] || fail "$1: the program did not end"
-    [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
-    grep -q -E "$2" <<<"$MESSAGE" || fail "$1: the message does not say why: $MESSAGE"
-    echo "$1: status $STATUS, '$MESSAGE'"
-}
-
 run_program -u DISPLAY
 expect_refusal "no DISPLAY" '^Project1: .*DISPLAY'
 

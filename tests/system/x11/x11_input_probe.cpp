@@ -19,15 +19,11 @@
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/x11_input.h"
+#include "tests/system/probe_commands.h"
 
 namespace {
 
-bool ParseInt(const char* text, long long low, long long high, long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0' && value >= low && value <= high;
-}
+constexpr char Tool[] = "x11_input_probe";
 
 bool ReadPointer(Display* display, int& x, int& y)
 {
@@ -41,20 +37,17 @@ bool ReadPointer(Display* display, int& x, int& y)
 
 int Move(X11InputServices& services, int count, char** args)
 {
+    std::vector<ScreenPoint> points;
+    if (!ParseProbePoints(Tool, count, args, points))
+        return 2;
     const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), &XCloseDisplay);
     Display* observer = connection.get();
-    if (observer == nullptr || count % 2 != 0) {
-        std::fprintf(stderr, "x11_input_probe: want pairs of X Y and a display\n");
+    if (observer == nullptr) {
+        std::fprintf(stderr, "%s: cannot open the display to read the pointer\n", Tool);
         return 2;
     }
-    for (int i = 0; i < count; i += 2) {
-        long long x = 0;
-        long long y = 0;
-        if (!ParseInt(args[i], INT32_MIN, INT32_MAX, x) || !ParseInt(args[i + 1], INT32_MIN, INT32_MAX, y)) {
-            std::fprintf(stderr, "x11_input_probe: bad point %s %s\n", args[i], args[i + 1]);
-            return 2;
-        }
-        MoveCursorTo(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 2000, 0);
+    for (const ScreenPoint target : points) {
+        MoveCursorTo(target.x, target.y, 2000, 0);
         // A round trip on the services' own connection: the server has
         // then carried out every motion they sent.
         ScreenPoint unused;
@@ -63,22 +56,15 @@ int Move(X11InputServices& services, int count, char** args)
         int py = 0;
         if (!ReadPointer(observer, px, py))
             return 1;
-        std::printf("%lld %lld %d %d\n", x, y, px, py);
+        std::printf("%d %d %d %d\n", target.x, target.y, px, py);
     }
     return 0;
 }
 
 int Click(X11InputServices& services, int count, char** args)
 {
-    for (int i = 0; i < count; ++i) {
-        long long code = 0;
-        if (!ParseInt(args[i], 0, 65535, code)) {
-            std::fprintf(stderr, "x11_input_probe: bad button code %s\n", args[i]);
-            return 2;
-        }
-        MouseButtonDown(static_cast<std::uint16_t>(code));
-        MouseButtonUp(static_cast<std::uint16_t>(code));
-    }
+    if (!ProbeClicks(Tool, count, args))
+        return 2;
     ScreenPoint unused;
     services.GetCursorPos(unused); // the server has handled every event
     return 0;

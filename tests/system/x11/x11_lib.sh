@@ -91,35 +91,8 @@ count_clicks() {
     grep -c "^$2 " "$1" || true
 }
 
+# These tests are of an X11 session, even when run from a Wayland one.
+unset WAYLAND_DISPLAY
+
 # Qt wants a private runtime folder; give it one that goes with the test.
 use_runtime_dir
-
-# A click run as a user starts it after a position test (the box still
-# ticked): point (500, 550), period 20 ms for 1000 ms. Checks that the window
-# under the point, logging into $2, got 45 to 51 left clicks there and
-# nothing else, none later than the run length after the first and none
-# after the run. Sets PRESSES.
-check_click_run() { # window log
-    local window=$1 log=$2 releases others first last
-    type_into "$window" Edit1 500
-    type_into "$window" Edit2 550
-    type_into "$window" Edit5 20
-    type_into "$window" Edit6 1000
-    click_control "$window" CheckBox1
-    click_control "$window" Button1
-    sleep 2
-    wait_quiet "$log" 300 10 || true
-    PRESSES=$(count_clicks "$log" press)
-    releases=$(count_clicks "$log" release)
-    echo "run of 1000 ms every 20 ms: $PRESSES presses, $releases releases"
-    [ "$PRESSES" -ge 45 ] && [ "$PRESSES" -le 51 ] || fail "$PRESSES left presses, want 45 to 51"
-    [ "$releases" -eq "$PRESSES" ] || fail "$PRESSES presses but $releases releases"
-    others=$(grep -E '^(press|release) ' "$log" | grep -v -E '^(press|release) 1 500 550 ' || true)
-    [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-    first=$(awk '$1 == "press" {print $5; exit}' "$log")
-    last=$(awk '$1 == "press" {t = $5} END {print t}' "$log")
-    echo "first to last click: $(((last - first) / 1000)) ms"
-    [ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
-    sleep 1
-    [ "$(count_clicks "$log" press)" -eq "$PRESSES" ] || fail "clicks arrived after the run had ended"
-}

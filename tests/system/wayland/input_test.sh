@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The mouse module over the input services a headless compositor offers
+# (sway: the wlroots virtual pointer; KWin: KDE's fake input): every move
+# lands exactly on its pixel of a native window that fills the output,
+# corners and far-off targets (on the nearest edge point) included, and each
+# button code reaches it as the matching button. At scale 2 the primary
+# screen is the output's logical size, half its mode, and so are the pixels.
+#   input_test.sh BUILD_DIR sway|kwin [SCALE]
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+kind=$2
+scale=${3:-1}
+width=$((1920 / scale))
+height=$((1080 / scale))
+probe=$build/wayland_input_probe
+log=$SYSTEM_TEST_TMP/pointer.log
+
+start_compositor "$kind" "1920x1080@$scale" "$probe"
+start_native_window "$build/wayland_click_target" "$log" --fullscreen
+[ "$NATIVE_SIZE" = "$width $height" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
+
+[ "$("$probe" screen)" = "$width $height" ] || fail "the services report a primary screen of $("$probe" screen)"
+
+# Targets: the corners, points across the output, the last pixel row and
+# column, and points far off it on every side.
+targets=(
+    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
+    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
+    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
+    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
+    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
+)
+for ((x = 3; x < width; x += 97)); do
+    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
+done
+
+# Each target as the window should see it: on the output's nearest pixel,
+# and no motion when that is where the pointer already stands.
+expected=()
+previous=""
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+    point="$(clamp "${targets[i]}" 0 $((width - 1))) $(clamp "${targets[i + 1]}" 0 $((height - 1)))"
+    [ "$point" = "$previous" ] || expected+=("$point")
+    previous=$point
+done
+
+# Somewhere else first, so that the first target is a motion of its own.
+"$probe" move 7 9
+from=$(wc -l <"$log")
+"$probe" move "${targets[@]}"
+sleep 0.3
+mapfile -t seen < <(motions_after "$log" "$from")
+errors=0
+for ((i = 0; i < ${#expected[@]} || i < ${#seen[@]}; i++)); do
+    if [ "${seen[i]:-none}" != "${expected[i]:-none}" ]; then
+        echo "move $((i + 1)): the window saw the pointer at (${seen[i]:-none}), want (${expected[i]:-none})" >&2
+        errors=$((errors + 1))
+    fi
+done
+[ "$errors" -eq 0 ] || fail "$errors of ${#expected[@]} moves missed their pixel on $kind"
+
+# Buttons: codes that name no button bring nothing; 1, 2, 4 are left,
+# right, middle, which the window numbers 1, 3, 2.
+bx=$((width * 5 / 8))
+by=$((height / 2 + 10))
+"$probe" move "$bx" "$by"
+from=$(wc -l <"$log")
+"$probe" click 0 3 8
+"$probe" click 1 0 2 3 4 8
+sleep 0.3
+expected_buttons=$(printf '%s\n' "press 1 $bx $by" "release 1 $bx $by" "press 3 $bx $by" "release 3 $bx $by" \
+    "press 2 $bx $by" "release 2 $bx $by")
+actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
+if [ "$actual" != "$expected_buttons" ]; then
+    printf 'buttons seen:\n%s\nwanted:\n%s\n' "$actual" "$expected_buttons" >&2
+    fail "button codes did not arrive as the matching buttons on $kind"
+fi
+echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); button codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

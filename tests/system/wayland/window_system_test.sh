@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# On a Wayland session the window goes through XWayland when the session
+# has it and natively when it has not; a choice in QT_QPA_PLATFORM stands.
+# sway tells which kind of client each window is.
+#   window_system_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+
+build=$1
+
+# Succeeds while sway shows the program's window as a client of kind $1.
+window_shell_is() {
+    swaymsg "[shell=\"$1\" title=\"^2013-11\\.11\$\"] nop" >/dev/null 2>&1
+}
+
+# The program started with the given environment changes shows its window as
+# a client of kind SHELL; then it is closed again.
+expect_window_shell() { # what shell env-changes...
+    local what=$1 shell=$2 pid
+    shift 2
+    env "$@" "$build/Project1" &
+    pid=$!
+    SYSTEM_TEST_PIDS+=("$pid")
+    wait_for 15 window_shell_is "$shell" || fail "$what: no window through $shell: $(swaymsg -t get_tree | grep -E '"(name|shell)"' | tail -4)"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    wait_for 10 sh -c '! swaymsg "[title=\"^2013-11\\.11\$\"] nop" >/dev/null 2>&1' || fail "$what: the window stayed"
+    echo "$what: $shell"
+}
+
+start_compositor sway 1920x1080
+expect_window_shell "with XWayland" xwayland
+expect_window_shell "without XWayland" xdg_shell -u DISPLAY
+expect_window_shell "QT_QPA_PLATFORM=wayland" xdg_shell QT_QPA_PLATFORM=wayland
+echo "PASS: the window through XWayland when it is there, natively when not, as QT_QPA_PLATFORM asks when set"

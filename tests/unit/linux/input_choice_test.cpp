@@ -1,0 +1,103 @@
+// The Linux platform's choices that need no desktop: which way of injecting
+// input serves a session and what the user is told when none does, and
+// which Wayland output X and Y count from.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "platform/linux_input.h"
+#include "platform/wayland_input.h"
+
+namespace {
+
+// Every opener records that it was tried, in order.
+std::vector<std::string> Tried;
+VirtualClock Clock;
+
+std::unique_ptr<InputServices> Serves(std::string&)
+{
+    Tried.push_back("serves");
+    return std::make_unique<FakeInputServices>(Clock);
+}
+
+std::unique_ptr<InputServices> AlsoServes(std::string&)
+{
+    Tried.push_back("also serves");
+    return std::make_unique<FakeInputServices>(Clock);
+}
+
+std::unique_ptr<InputServices> NotThisSession(std::string&)
+{
+    Tried.push_back("not this session");
+    return nullptr;
+}
+
+std::unique_ptr<InputServices> Refuses(std::string& reason)
+{
+    Tried.push_back("refuses");
+    reason = "the compositor wants a desktop entry";
+    return nullptr;
+}
+
+std::unique_ptr<InputServices> RefusesToo(std::string& reason)
+{
+    Tried.push_back("refuses too");
+    reason = "the compositor is too old";
+    return nullptr;
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<InputWay> ways;
+    bool served;
+    std::vector<std::string> tried;
+    std::string reason;
+};
+
+TEST(LinuxInputChoice, FirstWayThatServesWinsElseTheFirstReasonElseWhatIsMissing)
+{
+    const std::string none = "the session offers no way to inject mouse input: it would need A or B; log in to such a desktop or to an X11 session";
+    const ChoiceCase cases[] = {
+        {"the first serves, the rest are not tried", {{Serves, "A"}, {AlsoServes, "B"}}, true, {"serves"}, ""},
+        {"a way of another session is passed over", {{NotThisSession, "A"}, {Serves, "B"}}, true, {"not this session", "serves"}, ""},
+        {"a refusal does not stop a later way", {{Refuses, "A"}, {Serves, "B"}}, true, {"refuses", "serves"}, ""},
+        {"a refusal is what the user is told", {{NotThisSession, "A"}, {Refuses, "B"}}, false, {"not this session", "refuses"},
+         "the compositor wants a desktop entry"},
+        {"of two refusals the first", {{RefusesToo, "A"}, {Refuses, "B"}}, false, {"refuses too", "refuses"}, "the compositor is too old"},
+        {"no way applies: every need is named", {{NotThisSession, "A"}, {NotThisSession, "B"}}, false, {"not this session", "not this session"}, none},
+    };
+    for (const ChoiceCase& c : cases) {
+        Tried.clear();
+        std::string reason = "left over";
+        const auto services = OpenFirstInputWay(c.ways, "the session", reason);
+        EXPECT_EQ(services != nullptr, c.served) << c.name;
+        EXPECT_EQ(Tried, c.tried) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
+struct PrimaryCase {
+    const char* name;
+    std::vector<MonitorRect> outputs;
+    int primary;
+};
+
+TEST(WaylandPrimaryOutput, TheOneAtTheOriginElseTheTopmostOfTheLeftmost)
+{
+    const PrimaryCase cases[] = {
+        {"no outputs", {}, -1},
+        {"only outputs without an area", {{0, 0, 0, 1080}, {0, 0, 1920, 0}}, -1},
+        {"one output", {{0, 0, 1920, 1080}}, 0},
+        {"the origin's output, listed second", {{-1920, 0, 1920, 1080}, {0, 0, 2560, 1440}}, 1},
+        {"an output without an area at the origin is passed over", {{0, 0, 0, 0}, {1920, 0, 1280, 1024}}, 1},
+        {"no output at the origin: the leftmost", {{3000, 0, 800, 600}, {1920, 200, 1280, 1024}}, 1},
+        {"two leftmost: the topmost", {{100, 900, 800, 600}, {100, 50, 800, 600}, {900, 0, 800, 600}}, 1},
+    };
+    for (const PrimaryCase& c : cases)
+        EXPECT_EQ(PrimaryOutputIndex(c.outputs), c.primary) << c.name;
+}
+
+} // namespace
