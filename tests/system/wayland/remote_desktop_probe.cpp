@@ -23,15 +23,9 @@
 #include "platform/linux_clock.h"
 #include "platform/mutter_input.h"
 #include "platform/portal_input.h"
+#include "tests/system/probe_commands.h"
 
 namespace {
-
-bool ParseInt(const char* text, long long low, long long high, long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0' && value >= low && value <= high;
-}
 
 std::unique_ptr<InputServices> Open(const std::string& which, std::string& reason)
 {
@@ -55,15 +49,15 @@ bool Run(InputServices& services, int argc, char** argv)
             const ScreenSize size = services.GetPrimaryScreenSize();
             std::printf("%d %d\n", size.width, size.height);
             std::fflush(stdout);
-        } else if (step == "move" && i + 2 < argc && ParseInt(argv[i + 1], INT32_MIN, INT32_MAX, a) &&
-                   ParseInt(argv[i + 2], INT32_MIN, INT32_MAX, b)) {
+        } else if (step == "move" && i + 2 < argc && ParseProbeNumber(argv[i + 1], INT32_MIN, INT32_MAX, a) &&
+                   ParseProbeNumber(argv[i + 2], INT32_MIN, INT32_MAX, b)) {
             MoveCursorTo(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), 2000, 0);
             i += 2;
-        } else if (step == "click" && i + 1 < argc && ParseInt(argv[i + 1], 0, 65535, a)) {
+        } else if (step == "click" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 65535, a)) {
             MouseButtonDown(static_cast<std::uint16_t>(a));
             MouseButtonUp(static_cast<std::uint16_t>(a));
             i += 1;
-        } else if (step == "wait" && i + 1 < argc && ParseInt(argv[i + 1], 0, 60000, a)) {
+        } else if (step == "wait" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 60000, a)) {
             SleepMilliseconds(static_cast<std::uint32_t>(a));
             i += 1;
         } else {
