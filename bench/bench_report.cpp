@@ -9,6 +9,7 @@
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
 //   bench_report control NAME                 centre of a control, client pixels
 //   bench_report caption
+//   bench_report window                        left top width height (outer, 96 dpi)
 //
 // Logs are click-target logs: one line per event, the press lines starting
 // with the word in BENCH_PRESS_WORD ("press") and carrying the time in
@@ -239,7 +240,7 @@ int Control(const std::vector<std::string>& a)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|control|caption ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|control|caption|window ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -258,6 +259,11 @@ int main(int argc, char** argv)
         return Control(args);
     if (command == "caption") {
         std::cout << Form1Design().caption << "\n";
+        return 0;
+    }
+    if (command == "window") {
+        const FormDesign& design = Form1Design();
+        std::cout << design.left << " " << design.top << " " << design.width << " " << design.height << "\n";
         return 0;
     }
     Fail("unknown command " + command);
