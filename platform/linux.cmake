@@ -7,7 +7,7 @@ if(NOT X11_XTest_FOUND OR NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXtst and libXrandr are needed (Debian: libxtst-dev libxrandr-dev)")
 endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/WaylandProtocols.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
 
 add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
 target_include_directories(linux_clock PUBLIC ${PROJECT_SOURCE_DIR})

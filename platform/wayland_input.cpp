@@ -39,8 +39,8 @@ constexpr ButtonFlag ButtonFlags[] = {
 };
 
 // The settle after creating a virtual pointer or fake input device. With no
-// other input device the seat gains its pointer only now; clients bind their wl_pointer when
-// they hear of it, and events sent before that reach nobody.
+// other input device the seat gains its pointer only now; clients bind their
+// wl_pointer when they hear of it, and events sent before that reach nobody.
 constexpr std::uint32_t NewPointerSettleMs = 50;
 
 std::string WaylandDisplayName()
@@ -56,11 +56,8 @@ std::string ExecutablePath()
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("Project1");
 }
 
-class Connection;
-
 // One wl_output and what is known of its place.
 struct Output {
-    Connection* owner = nullptr;
     std::uint32_t name = 0;
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
@@ -128,8 +125,6 @@ public:
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-
-    wl_display* Display() const { return display_; }
 
     const Global* Find(const char* interface) const
     {
@@ -212,7 +207,6 @@ private:
     void AddOutput(std::uint32_t name, std::uint32_t version)
     {
         auto o = std::make_unique<Output>();
-        o->owner = this;
         o->name = name;
         o->output = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 2u)));
         wl_output_add_listener(o->output, &OutputListener, o.get());
