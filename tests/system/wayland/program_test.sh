@@ -69,7 +69,9 @@ if [ "$kind" = kwin ]; then
     [ "$(pointer_position)" = "$bare" ] || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"
     echo "kwin: the program's window stays above a native window opened after it"
 else
-    echo "$kind: the native window saw the pointer on the program's window $native_saw times (sway keeps no X window on top)"
+    note=""
+    [ "$kind" != sway ] || note=" (sway keeps no X window on top)"
+    echo "$kind: the native window saw the pointer on the program's window $native_saw times$note"
 fi
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
 echo "PASS: $kind: position tests exact (corners included), run clicked $RUN_PRESSES times at the point"
