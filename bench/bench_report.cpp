@@ -7,15 +7,14 @@
 //   bench_report samples FILE                 median, min, max of microseconds
 //   bench_report cpu-ms STAT_BEFORE STAT_AFTER  (texts of /proc/PID/stat)
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
-//   bench_report control NAME                 centre of a control, client pixels
-//   bench_report caption
-//   bench_report window                        left top width height (outer, 96 dpi)
+//   bench_report caption | control NAME | rect NAME | form
+//                                             the window's design (design_query.h)
 //
-// Logs are click-target logs: one line per event, the press lines starting
-// with the word in BENCH_PRESS_WORD ("press") and carrying the time in
-// microseconds in the column BENCH_TIME_COLUMN (counted from 0; 4 by default,
-// as in "press BUTTON X Y TIME" of the X click target). A start is
-// a CLOCK_MONOTONIC time in microseconds, or a file holding one.
+// Logs are click-target logs: one line per event, a press as "press BUTTON X
+// Y TIME" with the time in microseconds (the X click target's form, which the
+// Win32 click recorder writes too with --times). BENCH_MINE names the clicker
+// in the rows. A start is a CLOCK_MONOTONIC time in microseconds, or a file
+// holding one.
 
 #include <unistd.h>
 
@@ -29,7 +28,7 @@
 #include <vector>
 
 #include "bench/click_stats.h"
-#include "ui/FormDesign.h"
+#include "tests/system/design_query.h"
 
 namespace {
 
@@ -78,10 +77,9 @@ std::string EnvOr(const char* name, const char* fallback)
 
 std::vector<Micros> LogPresses(const std::string& path)
 {
-    const std::string word = EnvOr("BENCH_PRESS_WORD", "press");
-    const int column = static_cast<int>(Number(EnvOr("BENCH_TIME_COLUMN", "4"), "BENCH_TIME_COLUMN"));
+    // "press BUTTON X Y TIME": the time is column 4, counted from 0.
     int skipped = 0;
-    std::vector<Micros> times = PressTimes(ReadFile(path), word, column, &skipped);
+    std::vector<Micros> times = PressTimes(ReadFile(path), "press", 4, &skipped);
     if (skipped > 0)
         std::cerr << "bench_report: " << path << ": " << skipped << " press lines without a time, skipped\n";
     return times;
@@ -167,7 +165,7 @@ int Clicks(const std::vector<std::string>& a)
     const ClickFigures mine = Summarize(mineTimes, StartTime(a[3]), period, run);
     const ClickFigures theirs = Summarize(theirTimes, StartTime(a[5]), period, run);
     PrintRow(EnvOr("BENCH_MINE", "Project1"), period, run, mine);
-    PrintRow(EnvOr("BENCH_THEIRS", "xdotool"), period, run, theirs);
+    PrintRow("xdotool", period, run, theirs);
     PrintRatioRow(period, run, mine, theirs);
     return 0;
 }
@@ -224,23 +222,12 @@ int StatusField(const std::vector<std::string>& a)
     return 0;
 }
 
-int Control(const std::vector<std::string>& a)
-{
-    if (a.size() != 1)
-        Fail("control NAME");
-    const ControlDesign* control = FindControlDesign(a[0].c_str());
-    if (!control)
-        Fail("no control named " + a[0]);
-    std::cout << control->left + control->width / 2 << " " << control->top + control->height / 2 << "\n";
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|control|caption|window ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|caption|control|rect|form ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -255,16 +242,7 @@ int main(int argc, char** argv)
         return CpuMs(args);
     if (command == "status-kb")
         return StatusField(args);
-    if (command == "control")
-        return Control(args);
-    if (command == "caption") {
-        std::cout << Form1Design().caption << "\n";
-        return 0;
-    }
-    if (command == "window") {
-        const FormDesign& design = Form1Design();
-        std::cout << design.left << " " << design.top << " " << design.width << " " << design.height << "\n";
-        return 0;
-    }
+    if (command == "caption" || command == "control" || command == "rect" || command == "form")
+        return AnswerDesignQuery(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     Fail("unknown command " + command);
 }

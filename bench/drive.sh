@@ -1,40 +1,26 @@
 # shellcheck shell=bash
-# Driving the clicker window the way a user does, with xdotool: click into a
-# field, select its text, type the new value; click "Stat"; tick the box.
-# Sourced by bench/run and scripts/soak after tests/system/lib.sh, with
-# BENCH_REPORT set to the bench_report tool (it knows the window's design).
+# The benchmark's and the soak run's own steps on top of the system tests'
+# driving (tests/system/lib.sh: click_control, type_into, design, ...): a
+# Release build of what they run, a run of clicks, and waiting for the clicks
+# to end. Sourced by bench/run and scripts/soak; the driving ones after
+# tests/system/lib.sh, with DESIGN_QUERY set to the bench_report tool.
 
-# The window of the clicker, once it is mapped (waits up to 15 s).
-clicker_window() {
-    local caption
-    caption=$("$BENCH_REPORT" caption)
-    # awk reads to the end, so xdotool never writes into a closed pipe.
-    timeout 15 xdotool search --sync --onlyvisible --name "^${caption//./\\.}\$" | awk 'NR == 1'
-}
+# Keys typed into the fields go fast: nothing is measured while typing.
+TYPE_DELAY_MS=2
 
-# Client-area centre of a control of the design: "X Y".
-control_centre() {
-    "$BENCH_REPORT" control "$1"
-}
-
-# click_control WINDOW CONTROL
-click_control() {
-    local xy
-    xy=$(control_centre "$2")
-    # shellcheck disable=SC2086 # "X Y" are two arguments
-    xdotool mousemove --window "$1" $xy click 1
-}
-
-# set_field WINDOW EDIT VALUE: replaces the text of an edit field. End and
-# Shift+Home select the whole line in a Qt and in a Win32 edit field alike.
-set_field() {
-    click_control "$1" "$2"
-    xdotool key --clearmodifiers End shift+Home
-    if [ -n "$3" ]; then
-        xdotool type --delay 2 -- "$3"
-    else
-        xdotool key BackSpace
+# Builds TARGETs of the project in DIR (Release), configuring DIR only the
+# first time: later builds re-run CMake themselves when a CMake file changed.
+release_build() { # DIR [cmake options...] -- TARGET...
+    local dir=$1 options=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    mkdir -p "$(dirname "$dir")"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >"$dir.configure.log" 2>&1 ||
+            { tail -40 "$dir.configure.log"; return 1; }
     fi
+    cmake --build "$dir" --target "$@" >"$dir.build.log" 2>&1 || { tail -40 "$dir.build.log"; return 1; }
 }
 
 # press_stat WINDOW
@@ -44,19 +30,8 @@ press_stat() {
 
 # set_run WINDOW PERIOD RUN: the click period and the run length.
 set_run() {
-    set_field "$1" Edit5 "$2"
-    set_field "$1" Edit6 "$3"
-}
-
-# set_point WINDOW X Y
-set_point() {
-    set_field "$1" Edit1 "$2"
-    set_field "$1" Edit2 "$3"
-}
-
-# The pointer position: "X Y".
-pointer_position() {
-    xdotool getmouselocation | sed -E 's/^x:([0-9-]+) y:([0-9-]+).*/\1 \2/'
+    type_into "$1" Edit5 "$2"
+    type_into "$1" Edit6 "$3"
 }
 
 # The number of press lines in a click-target log after line FROM.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -54,19 +56,110 @@ std::int32_t ClampToAxis(std::int32_t value, std::int32_t extent)
 }
 
 // One step of at most maxStep from `from` towards `to`; both lie on the
-// screen, but the distance is taken in 64 bits all the same.
+// desk, but the distance is taken in 64 bits all the same.
 std::int32_t StepTowards(std::int32_t from, std::int32_t to, std::int32_t maxStep)
 {
     const std::int64_t d = std::clamp<std::int64_t>(std::int64_t{to} - from, -std::int64_t{maxStep}, maxStep);
     return static_cast<std::int32_t>(from + d);
 }
 
-void InjectMove(ScreenPoint p, ScreenSize screen)
+// The monitors of this move, the primary screen first (it wins a tie), each
+// at least one pixel in size.
+struct Desk {
+    ScreenSize primary;
+    ScreenRect virtualScreen;
+    std::vector<ScreenRect> monitors;
+};
+
+Desk ReadDesk()
+{
+    Desk desk;
+    const ScreenSize size = Services->GetPrimaryScreenSize();
+    desk.primary = {UsableExtent(size.width), UsableExtent(size.height)};
+    desk.monitors.push_back({0, 0, size.width, size.height});
+    const std::vector<ScreenRect> others = Services->GetMonitors();
+    desk.monitors.insert(desk.monitors.end(), others.begin(), others.end());
+    desk.virtualScreen = Services->GetVirtualScreen();
+    for (ScreenRect& m : desk.monitors) {
+        m.width = UsableExtent(m.width);
+        m.height = UsableExtent(m.height);
+    }
+    return desk;
+}
+
+bool OnPrimary(ScreenPoint p, ScreenSize primary)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < primary.width && p.y < primary.height;
+}
+
+// The nearest point of [low, low + extent - 1] to `value`. Pixels past the
+// 32-bit range cannot be named, so an axis ends there at the latest.
+std::int32_t NearestOnAxis(std::int32_t value, std::int32_t low, std::int32_t extent)
+{
+    const std::int64_t high = std::min<std::int64_t>(std::int64_t{low} + extent - 1, INT32_MAX);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, low, high));
+}
+
+// A squared distance taken exactly: both offsets are below 2^32, so each
+// square fits 64 bits and their sum needs one bit more.
+struct SquaredDistance {
+    bool carry = false;
+    std::uint64_t low = 0;
+    friend auto operator<=>(const SquaredDistance&, const SquaredDistance&) = default;
+};
+
+SquaredDistance Squared(ScreenPoint a, ScreenPoint b)
+{
+    const auto offset = [](std::int32_t u, std::int32_t v) {
+        return static_cast<std::uint64_t>(u > v ? std::int64_t{u} - v : std::int64_t{v} - u);
+    };
+    const std::uint64_t dx = offset(a.x, b.x);
+    const std::uint64_t dy = offset(a.y, b.y);
+    const std::uint64_t sum = dx * dx + dy * dy;
+    return {sum < dx * dx, sum};
+}
+
+// The nearest pixel of the nearest monitor to `p` (`p` itself when it lies
+// on one); among monitors at the same distance, the one listed first.
+ScreenPoint NearestDeskPixel(ScreenPoint p, const std::vector<ScreenRect>& monitors)
+{
+    ScreenPoint best = p;
+    SquaredDistance bestDistance;
+    bool found = false;
+    for (const ScreenRect& m : monitors) {
+        const ScreenPoint q{NearestOnAxis(p.x, m.x, m.width), NearestOnAxis(p.y, m.y, m.height)};
+        const SquaredDistance d = Squared(p, q);
+        if (!found || d < bestDistance) {
+            found = true;
+            best = q;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// How far `value` lies from `origin`; AbsoluteFromPixel puts anything
+// beyond the axis on its nearest end.
+std::int32_t OffsetInto(std::int32_t value, std::int32_t origin)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{value} - origin, INT32_MIN, INT32_MAX));
+}
+
+// Points on the primary screen keep its own absolute form; points on other
+// monitors (and on the way to them) are given over the virtual screen.
+void InjectMove(ScreenPoint p, const Desk& desk)
 {
     MouseRecord record;
-    record.dx = AbsoluteFromPixel(p.x, screen.width);
-    record.dy = AbsoluteFromPixel(p.y, screen.height);
-    record.dwFlags = MOUSE_MOVE | MOUSE_ABSOLUTE;
+    if (OnPrimary(p, desk.primary)) {
+        record.dx = AbsoluteFromPixel(p.x, desk.primary.width);
+        record.dy = AbsoluteFromPixel(p.y, desk.primary.height);
+        record.dwFlags = MOUSE_MOVE | MOUSE_ABSOLUTE;
+    } else {
+        const ScreenRect& v = desk.virtualScreen;
+        record.dx = AbsoluteFromPixel(OffsetInto(p.x, v.x), v.width);
+        record.dy = AbsoluteFromPixel(OffsetInto(p.y, v.y), v.height);
+        record.dwFlags = MOUSE_MOVE | MOUSE_ABSOLUTE | MOUSE_VIRTUALDESK;
+    }
     Inject(record);
 }
 
@@ -114,29 +207,30 @@ void MoveCursorTo(std::int32_t X, std::int32_t Y, std::int32_t MaxStep, std::uin
     if (MaxStep <= 0)
         MaxStep = std::numeric_limits<std::int32_t>::max();
 
-    // The size is read per move so that a change of resolution is seen.
-    const ScreenSize screen = Services->GetPrimaryScreenSize();
-    // The system puts an off-screen target on the nearest edge point anyway;
-    // aiming there directly keeps the number of steps and all arithmetic small.
-    const ScreenPoint target{ClampToAxis(X, screen.width), ClampToAxis(Y, screen.height)};
+    // The monitors are read per move so that a change of layout is seen.
+    const Desk desk = ReadDesk();
+    // A target on no monitor goes to the nearest pixel of the nearest one,
+    // whatever the system would do with it; aiming there directly also keeps
+    // the number of steps and all arithmetic small.
+    const ScreenPoint target = NearestDeskPixel({X, Y}, desk.monitors);
 
     ScreenPoint p;
     if (!Services->GetCursorPos(p)) {
         // Nothing to step from: one move straight to the target.
-        InjectMove(target, screen);
+        InjectMove(target, desk);
         if (StepDelay != 0)
             Services->Sleep(StepDelay);
         return;
     }
     if (p == target)
         return;
-    // The path starts from the screen's nearest point to the cursor, so that a
+    // The path starts from the desk's nearest point to the cursor, so that a
     // cursor reported far away cannot cost a flood of steps.
-    p = {ClampToAxis(p.x, screen.width), ClampToAxis(p.y, screen.height)};
+    p = NearestDeskPixel(p, desk.monitors);
     do {
         p.x = StepTowards(p.x, target.x, MaxStep);
         p.y = StepTowards(p.y, target.y, MaxStep);
-        InjectMove(p, screen);
+        InjectMove(p, desk);
         if (StepDelay != 0)
             Services->Sleep(StepDelay);
     } while (p != target);

@@ -18,9 +18,11 @@ void FinalizeSIMouseKeyboard();
 void MouseButtonDown(std::uint16_t Button);
 void MouseButtonUp(std::uint16_t Button);
 
-// Carries the cursor to (X, Y) in steps of at most MaxStep pixels per axis
-// (0 or less: one step), pausing StepDelay ms after each step. Blocks for the
-// whole move. Targets off the primary screen go to its nearest edge point.
+// Carries the cursor to (X, Y), in pixels from the primary monitor's top-left
+// corner, in steps of at most MaxStep pixels per axis (0 or less: one step),
+// pausing StepDelay ms after each step. Blocks for the whole move. A target on
+// any monitor is reached exactly; one on no monitor goes to the nearest pixel
+// of the nearest monitor.
 void MoveCursorTo(std::int32_t X, std::int32_t Y, std::int32_t MaxStep, std::uint32_t StepDelay);
 
 // The smallest absolute coordinate that the system maps back onto `pixel`

@@ -1,5 +1,6 @@
 #include "platform/fake_platform.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -14,6 +15,28 @@ void FakeInputServices::SendMouseInput(const MouseRecord& record)
     if ((record.dwFlags & MOUSE_LEFTUP) != 0 && records.size() >= 2 &&
         (records[records.size() - 2].dwFlags & MOUSE_LEFTDOWN) != 0)
         leftClickTimes.push_back(clock_.now);
+}
+
+std::vector<ScreenRect> FakeInputServices::GetMonitors()
+{
+    std::vector<ScreenRect> monitors{{0, 0, screen.width, screen.height}};
+    monitors.insert(monitors.end(), otherMonitors.begin(), otherMonitors.end());
+    return monitors;
+}
+
+ScreenRect FakeInputServices::GetVirtualScreen()
+{
+    if (virtualScreen)
+        return *virtualScreen;
+    std::int64_t left = 0, top = 0, right = screen.width, bottom = screen.height;
+    for (const ScreenRect& m : otherMonitors) {
+        left = std::min<std::int64_t>(left, m.x);
+        top = std::min<std::int64_t>(top, m.y);
+        right = std::max<std::int64_t>(right, std::int64_t{m.x} + m.width);
+        bottom = std::max<std::int64_t>(bottom, std::int64_t{m.y} + m.height);
+    }
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right - left),
+            static_cast<std::int32_t>(bottom - top)};
 }
 
 bool FakeInputServices::GetCursorPos(ScreenPoint& point)

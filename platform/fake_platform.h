@@ -39,12 +39,19 @@ public:
     void SendMouseInput(const MouseRecord& record) override;
     bool GetCursorPos(ScreenPoint& point) override;
     ScreenSize GetPrimaryScreenSize() override { return screen; }
+    // The primary screen, then `otherMonitors`.
+    std::vector<ScreenRect> GetMonitors() override;
+    // The bounding rectangle of the monitors, unless a test sets its own.
+    ScreenRect GetVirtualScreen() override;
     std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(clock_.now); }
     std::uintptr_t GetMessageExtraInfo() override { return extraInfo; }
     void Sleep(std::uint32_t milliseconds) override;
 
     // What a test sets up.
     ScreenSize screen{1920, 1080};
+    // Monitors beside the primary one, origin at the primary's corner.
+    std::vector<ScreenRect> otherMonitors;
+    std::optional<ScreenRect> virtualScreen;
     ScreenPoint cursor{0, 0};
     bool cursorReadable = true;
     bool refuseInjection = false; // every record is lost, as a refusing system would

@@ -49,4 +49,4 @@ add_library(qt_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_error_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_form1_window.cpp)
 target_include_directories(qt_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(qt_platform PUBLIC qt_timer_host unit1 Qt6::Widgets)
+target_link_libraries(qt_platform PUBLIC qt_timer_host unit1 ui_window_placement Qt6::Widgets)

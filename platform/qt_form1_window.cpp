@@ -3,14 +3,19 @@
 #include <QCheckBox>
 #include <QDrag>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
 
 #include <utility>
+
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -52,8 +57,27 @@ QtForm1Window::QtForm1Window(TForm1& form, ErrorDisplay& display, std::string ti
     ApplyTabOrder();
     // Until the window manager reports its frame, the outer size is taken
     // as the inner one; FitOuterSize corrects it once the frame is known.
-    move(design.left, design.top);
+    move(DesignPlace(style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     resize(design.width, design.height);
+}
+
+// The design position is from the primary monitor's corner, which on X11
+// need not be the root window's.
+QPoint QtForm1Window::DesignPlace(int titleBarHeight) const
+{
+    const FormDesign& design = Form1Design();
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    if (primaryScreen == nullptr)
+        return {design.left, design.top};
+    const QRect primary = primaryScreen->geometry();
+    std::vector<ScreenRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        monitors.push_back({g.x() - primary.x(), g.y() - primary.y(), g.width(), g.height()});
+    }
+    const ScreenPoint place = PlaceWindow({design.left, design.top, design.width, design.height}, titleBarHeight,
+                                          {primary.width(), primary.height()}, monitors);
+    return primary.topLeft() + QPoint(place.x, place.y);
 }
 
 QFont QtForm1Window::DesignFont(const FormDesign& design)
@@ -138,7 +162,7 @@ void QtForm1Window::FitOuterSize()
     outerSizeFitted_ = true;
     const FormDesign& design = Form1Design();
     resize(design.width - frame.width(), design.height - frame.height());
-    move(design.left, design.top);
+    move(DesignPlace(geometry().top() - frameGeometry().top()));
 }
 
 void QtForm1Window::moveEvent(QMoveEvent* event)

@@ -39,6 +39,9 @@ private:
     void ConnectControl(const ControlDesign& design, QWidget* control);
     void ApplyTabOrder();
     void FitOuterSize();
+    // Where the window's frame goes, in root-window pixels, for a title bar
+    // (frame included) this high.
+    QPoint DesignPlace(int titleBarHeight) const;
     void StartDragGesture();
     void Dispatch(const std::function<void()>& handler);
 

@@ -10,4 +10,4 @@ add_library(win32_platform STATIC
   win32_timer_host.cpp)
 target_include_directories(win32_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(win32_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-target_link_libraries(win32_platform PUBLIC unit1 simousekeyboard user32 gdi32 kernel32)
+target_link_libraries(win32_platform PUBLIC unit1 ui_window_placement simousekeyboard user32 gdi32 kernel32)

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "platform/win32_dpi.h"
+#include "platform/win32_input.h"
 #include "platform/win32_text.h"
 #include "platform/win32_window_owner.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -120,8 +122,8 @@ bool Win32FormWindow::Create(HWND owner, HICON icon, HICON smallIcon)
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterFormClass(instance, &Win32FormWindow::WindowProc, icon, smallIcon);
     const FormDesign& design = Form1Design();
-    // The position is in screen pixels and used as it is; only the size
-    // follows the monitor's dpi.
+    // The position is in screen pixels from the primary monitor's corner;
+    // only the size follows the monitor's dpi.
     CreateWindowExW(WS_EX_TOPMOST, FormWindowClass, WideFromUtf8(design.caption).c_str(),
                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, design.left, design.top, design.width,
                     design.height, owner, nullptr, instance, this);
@@ -130,6 +132,7 @@ bool Win32FormWindow::Create(HWND owner, HICON icon, HICON smallIcon)
     const UINT dpi = WindowDpi(window_);
     if (dpi != DesignDpi)
         ResizeToDpi(dpi);
+    KeepTitleBarOnTheDesk();
     ShowWindow(window_, SW_SHOW);
     SetFocus(FirstTabStop());
     return true;
@@ -235,6 +238,22 @@ void Win32FormWindow::ResizeToDpi(UINT dpi)
     const FormDesign& design = Form1Design();
     SetWindowPos(window_, nullptr, 0, 0, ScaleToDpi(design.width, dpi), ScaleToDpi(design.height, dpi),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A window whose title bar lies on no monitor cannot be grabbed: it goes
+// onto the primary monitor instead.
+void Win32FormWindow::KeepTitleBarOnTheDesk()
+{
+    RECT frame;
+    POINT client{0, 0};
+    if (!GetWindowRect(window_, &frame) || !ClientToScreen(window_, &client))
+        return;
+    const ScreenRect outer{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    const ScreenPoint place = PlaceWindow(outer, client.y - frame.top,
+                                          {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                                          Win32Monitors());
+    if (place.x != outer.x || place.y != outer.y)
+        SetWindowPos(window_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32FormWindow::OnDpiChanged(UINT dpi, const RECT& suggested)

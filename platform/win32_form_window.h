@@ -50,6 +50,7 @@ private:
     void CreateControls();
     void ApplyDpi(UINT dpi);
     void ResizeToDpi(UINT dpi);
+    void KeepTitleBarOnTheDesk();
     void OnCommand(int id, int code);
     void PushEditText(const Control& control);
     void PushCheckState(const Control& control);

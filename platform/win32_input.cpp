@@ -40,6 +40,38 @@ ScreenSize Win32InputServices::GetPrimaryScreenSize()
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data)
+{
+    auto& monitors = *reinterpret_cast<std::vector<ScreenRect>*>(data);
+    monitors.push_back({static_cast<std::int32_t>(rect->left), static_cast<std::int32_t>(rect->top),
+                        static_cast<std::int32_t>(rect->right - rect->left),
+                        static_cast<std::int32_t>(rect->bottom - rect->top)});
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<ScreenRect> Win32Monitors()
+{
+    std::vector<ScreenRect> monitors;
+    if (!::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors)))
+        monitors.clear();
+    return monitors;
+}
+
+std::vector<ScreenRect> Win32InputServices::GetMonitors()
+{
+    return Win32Monitors();
+}
+
+ScreenRect Win32InputServices::GetVirtualScreen()
+{
+    return {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+            ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 std::uint32_t Win32InputServices::GetTickCount()
 {
     return ::GetTickCount();

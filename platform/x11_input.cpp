@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "input/SIMouseKeyboard.h"
@@ -29,6 +31,61 @@ constexpr ButtonFlag ButtonFlags[] = {
     {MOUSE_MIDDLEDOWN, XButtonMiddle, true}, {MOUSE_MIDDLEUP, XButtonMiddle, false},
 };
 
+// Catches the X errors of the requests made while it lives, so that a
+// refused request is seen by its caller instead of ending the process (what
+// Xlib's default handler does): a monitor unplugged between two RandR
+// requests only sends the look-up to its fallback. Errors of other
+// connections still go to the handler that was there before.
+class XErrorTrap {
+public:
+    // Every other request on this connection waits for its reply, so no
+    // error of an earlier request can still be on its way.
+    explicit XErrorTrap(Display* display) : display_(display)
+    {
+        previous_ = XSetErrorHandler(Handle);
+        active_ = this;
+    }
+    ~XErrorTrap()
+    {
+        if (!answered_)
+            XSync(display_, False);
+        active_ = nullptr;
+        XSetErrorHandler(previous_);
+    }
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+    // Whether any request made so far failed; waits for the server to
+    // answer them all. One round trip per trap, for an injection too.
+    bool Failed()
+    {
+        XSync(display_, False);
+        answered_ = true;
+        return failed_;
+    }
+
+private:
+    static int Handle(Display* display, XErrorEvent* error)
+    {
+        if (active_ != nullptr && display == active_->display_) {
+            active_->failed_ = true;
+            return 0;
+        }
+        return active_ != nullptr && active_->previous_ != nullptr ? active_->previous_(display, error) : 0;
+    }
+
+    static inline XErrorTrap* active_ = nullptr;
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+    bool failed_ = false;
+    bool answered_ = false;
+};
+
+bool Lit(const MonitorRect& rect)
+{
+    return rect.width > 0 && rect.height > 0;
+}
+
 // The rectangle of an output that is connected and lit; false otherwise.
 bool OutputRect(Display* display, XRRScreenResources* resources, RROutput output, MonitorRect& rect)
 {
@@ -39,35 +96,12 @@ bool OutputRect(Display* display, XRRScreenResources* resources, RROutput output
     if (info->connection == RR_Connected && info->crtc != 0) {
         if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, info->crtc)) {
             rect = {crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-            found = rect.width > 0 && rect.height > 0;
+            found = Lit(rect);
             XRRFreeCrtcInfo(crtc);
         }
     }
     XRRFreeOutputInfo(info);
     return found;
-}
-
-bool RandrPrimaryMonitor(Display* display, MonitorRect& rect)
-{
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr)
-        return false;
-    const RROutput primary = XRRGetOutputPrimary(display, root);
-    bool found = primary != 0 && OutputRect(display, resources, primary, rect);
-    for (int i = 0; !found && i < resources->noutput; ++i)
-        found = OutputRect(display, resources, resources->outputs[i], rect);
-    XRRFreeScreenResources(resources);
-    return found;
-}
-
-// Xlib's default handler ends the process on any protocol error. A monitor
-// unplugged between two RandR requests, or an event the server refuses, must
-// not end the tool: the request just yields nothing (and the monitor lookup
-// falls back), as a refused injection on Windows is lost without a word.
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
 }
 
 std::string DisplayName()
@@ -82,7 +116,12 @@ X11InputServices::X11InputServices(Display* display) : display_(display)
 {
     int eventBase = 0;
     int errorBase = 0;
-    hasRandr_ = XRRQueryExtension(display_, &eventBase, &errorBase) != 0;
+    int major = 0;
+    int minor = 0;
+    hasRandr_ = XRRQueryExtension(display_, &eventBase, &errorBase) != 0 &&
+                XRRQueryVersion(display_, &major, &minor) != 0;
+    // The monitor list came with RandR 1.5.
+    hasRandrMonitors_ = hasRandr_ && (major > 1 || (major == 1 && minor >= 5));
 }
 
 X11InputServices::~X11InputServices()
@@ -90,43 +129,93 @@ X11InputServices::~X11InputServices()
     XCloseDisplay(display_);
 }
 
-MonitorRect X11InputServices::PrimaryMonitor()
+bool X11InputServices::RandrMonitors(X11Desk& desk)
 {
-    MonitorRect rect;
-    if (hasRandr_ && RandrPrimaryMonitor(display_, rect))
-        return rect;
+    XErrorTrap trap(display_);
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+    if (monitors == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const MonitorRect rect{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+        if (!Lit(rect))
+            continue;
+        if (monitors[i].primary || desk.monitors.empty())
+            desk.primary = rect;
+        desk.monitors.push_back(rect);
+    }
+    XRRFreeMonitors(monitors);
+    return !trap.Failed() && !desk.monitors.empty();
+}
+
+bool X11InputServices::RandrOutputs(X11Desk& desk)
+{
+    XErrorTrap trap(display_);
+    const Window root = DefaultRootWindow(display_);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root);
+    if (resources == nullptr)
+        return false;
+    const RROutput primary = XRRGetOutputPrimary(display_, root);
+    for (int i = 0; i < resources->noutput; ++i) {
+        MonitorRect rect;
+        if (!OutputRect(display_, resources, resources->outputs[i], rect))
+            continue;
+        if (resources->outputs[i] == primary || desk.monitors.empty())
+            desk.primary = rect;
+        desk.monitors.push_back(rect);
+    }
+    XRRFreeScreenResources(resources);
+    return !trap.Failed() && !desk.monitors.empty();
+}
+
+X11Desk X11InputServices::ReadDesk()
+{
+    X11Desk desk;
+    if (hasRandrMonitors_ && RandrMonitors(desk))
+        return desk;
+    desk = {};
+    if (hasRandr_ && RandrOutputs(desk))
+        return desk;
     const int screen = DefaultScreen(display_);
-    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    desk.primary = {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    desk.monitors = {desk.primary};
+    return desk;
 }
 
 void X11InputServices::SendMouseInput(const MouseRecord& record)
 {
     // Windows moves first and then acts on the buttons where the cursor
-    // now stands.
-    if ((record.dwFlags & MOUSE_MOVE) != 0)
-        InjectMove(record);
+    // now stands; a record it refuses is lost whole.
+    if ((record.dwFlags & MOUSE_MOVE) != 0 && !InjectMove(record))
+        return;
     for (const ButtonFlag& b : ButtonFlags)
-        if ((record.dwFlags & b.flag) != 0)
-            InjectButton(b.button, b.press);
+        if ((record.dwFlags & b.flag) != 0 && !InjectButton(b.button, b.press))
+            return;
 }
 
-void X11InputServices::InjectMove(const MouseRecord& record)
+// The mouse module sends absolute moves only.
+bool X11InputServices::InjectMove(const MouseRecord& record)
 {
-    if ((record.dwFlags & MOUSE_ABSOLUTE) != 0) {
-        const MonitorRect monitor = MonitorOfThisMove();
-        const int x = monitor.x + PixelFromAbsolute(record.dx, monitor.width);
-        const int y = monitor.y + PixelFromAbsolute(record.dy, monitor.height);
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    } else {
-        XTestFakeRelativeMotionEvent(display_, record.dx, record.dy, CurrentTime);
+    if ((record.dwFlags & MOUSE_ABSOLUTE) == 0)
+        return false;
+    const X11Desk& desk = DeskOfThisMove();
+    MonitorRect area = desk.primary;
+    if ((record.dwFlags & MOUSE_VIRTUALDESK) != 0) {
+        const ScreenRect box = GetVirtualScreen();
+        area = {desk.primary.x + box.x, desk.primary.y + box.y, box.width, box.height};
     }
-    XFlush(display_);
+    const int x = area.x + PixelFromAbsolute(record.dx, area.width);
+    const int y = area.y + PixelFromAbsolute(record.dy, area.height);
+    XErrorTrap trap(display_);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    return !trap.Failed();
 }
 
-void X11InputServices::InjectButton(unsigned int button, bool press)
+bool X11InputServices::InjectButton(unsigned int button, bool press)
 {
+    XErrorTrap trap(display_);
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
-    XFlush(display_);
+    return !trap.Failed();
 }
 
 bool X11InputServices::GetCursorPos(ScreenPoint& point)
@@ -141,25 +230,49 @@ bool X11InputServices::GetCursorPos(ScreenPoint& point)
     // False when the pointer is on another screen of this display.
     if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
         return false;
-    const MonitorRect monitor = MonitorOfThisMove();
-    point = {rootX - monitor.x, rootY - monitor.y};
+    const MonitorRect& primary = DeskOfThisMove().primary;
+    point = {rootX - primary.x, rootY - primary.y};
     return true;
 }
 
-// A move asks for the screen's size first, so the monitor is read from the
-// server once per move (a resolution change is seen by the next move) and
+// A move asks for the screen's size first, so the monitors are read from the
+// server once per move (a change of layout is seen by the next move) and
 // its steps cost no further round trips.
 ScreenSize X11InputServices::GetPrimaryScreenSize()
 {
-    monitor_ = PrimaryMonitor();
-    return {monitor_->width, monitor_->height};
+    desk_ = ReadDesk();
+    return {desk_->primary.width, desk_->primary.height};
 }
 
-MonitorRect X11InputServices::MonitorOfThisMove()
+std::vector<ScreenRect> X11InputServices::GetMonitors()
 {
-    if (!monitor_)
-        monitor_ = PrimaryMonitor();
-    return *monitor_;
+    const X11Desk& desk = DeskOfThisMove();
+    std::vector<ScreenRect> monitors;
+    for (const MonitorRect& m : desk.monitors)
+        monitors.push_back({m.x - desk.primary.x, m.y - desk.primary.y, m.width, m.height});
+    return monitors;
+}
+
+ScreenRect X11InputServices::GetVirtualScreen()
+{
+    const X11Desk& desk = DeskOfThisMove();
+    MonitorRect box = desk.primary;
+    int right = box.x + box.width;
+    int bottom = box.y + box.height;
+    for (const MonitorRect& m : desk.monitors) {
+        box.x = std::min(box.x, m.x);
+        box.y = std::min(box.y, m.y);
+        right = std::max(right, m.x + m.width);
+        bottom = std::max(bottom, m.y + m.height);
+    }
+    return {box.x - desk.primary.x, box.y - desk.primary.y, right - box.x, bottom - box.y};
+}
+
+const X11Desk& X11InputServices::DeskOfThisMove()
+{
+    if (!desk_)
+        desk_ = ReadDesk();
+    return *desk_;
 }
 
 std::uint32_t X11InputServices::GetTickCount()
@@ -184,7 +297,6 @@ std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
         reason = "cannot open the X display \"" + name + "\"";
         return nullptr;
     }
-    XSetErrorHandler(IgnoreXError);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;

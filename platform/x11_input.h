@@ -1,18 +1,26 @@
 #pragma once
 // Mouse injection on an X server: takes the same records the Windows input
 // stream takes and does with them what Windows does, through XTest. Absolute
-// coordinates are mapped onto the primary monitor the way Windows maps them
-// onto its primary screen, so the portable module lands on the same pixel on
-// both systems.
+// coordinates are mapped onto the primary monitor (or, with the virtual-desk
+// flag, onto the bounding rectangle of all monitors) the way Windows maps
+// them, and every position is given from the primary monitor's corner as on
+// Windows, so the portable module lands on the same pixel on both systems.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input/InputServices.h"
 #include "platform/monitor_rect.h"
 
 struct _XDisplay;
+
+// The monitors as the X server reports them, in root-window pixels.
+struct X11Desk {
+    MonitorRect primary;
+    std::vector<MonitorRect> monitors; // the primary among them
+};
 
 class X11InputServices : public InputServices {
 public:
@@ -25,24 +33,31 @@ public:
     void SendMouseInput(const MouseRecord& record) override;
     bool GetCursorPos(ScreenPoint& point) override;
     ScreenSize GetPrimaryScreenSize() override;
+    std::vector<ScreenRect> GetMonitors() override;
+    ScreenRect GetVirtualScreen() override;
     std::uint32_t GetTickCount() override;
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override;
 
-    // The primary monitor as RandR reports it now: the output marked
-    // primary, else the first connected output with a CRTC, else the whole
-    // screen.
-    MonitorRect PrimaryMonitor();
+    // The monitors as RandR reports them now: its monitor list, else the
+    // connected outputs with a CRTC, else the whole screen as one monitor.
+    // The primary one is the one marked primary, else the first.
+    X11Desk ReadDesk();
+    MonitorRect PrimaryMonitor() { return ReadDesk().primary; }
 
 private:
-    void InjectMove(const MouseRecord& record);
-    void InjectButton(unsigned int button, bool press);
-    // The primary monitor as read at the start of the current move.
-    MonitorRect MonitorOfThisMove();
+    bool RandrMonitors(X11Desk& desk);
+    bool RandrOutputs(X11Desk& desk);
+    // False when the server refused the request.
+    bool InjectMove(const MouseRecord& record);
+    bool InjectButton(unsigned int button, bool press);
+    // The monitors as read at the start of the current move.
+    const X11Desk& DeskOfThisMove();
 
     _XDisplay* display_;
     bool hasRandr_ = false;
-    std::optional<MonitorRect> monitor_;
+    bool hasRandrMonitors_ = false;
+    std::optional<X11Desk> desk_;
 };
 
 // Opens the X display named by DISPLAY and checks for XTest once. On failure

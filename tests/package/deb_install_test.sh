@@ -50,7 +50,7 @@ sleep 1
 read_client_geometry "$window"
 read_frame_extents "$window" || fail "openbox reports no frame extents"
 outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
-[ "$outer" = "$(design window)" ] || fail "outer frame is '$outer' (left top width height), want '$(design window)'"
+[ "$outer" = "$(design form)" ] || fail "outer frame is '$outer' (left top width height), want '$(design form)'"
 [ "$(readlink -f /proc/$SPAWNED_PROGRAM/exe)" = /usr/bin/Project1 ] || fail "the window's program is not /usr/bin/Project1"
 screenshot "$PACKAGE_BUILD/screenshots/installed-window.png"
 kill "$SPAWNED_PROGRAM"

@@ -19,13 +19,11 @@ dist_file() { # pattern
     echo "${files[0]}"
 }
 
-# The window's design, from the design table itself (bench_report of the
-# Linux build: set BENCH_REPORT, or build the linux preset first).
+# The window's design is asked of the Linux build's bench_report (set
+# BENCH_REPORT, or build the linux preset first) through lib.sh's design.
 BENCH_REPORT=${BENCH_REPORT:-$PACKAGE_ROOT/build/linux/bench_report}
-design() { # caption | window
-    [ -x "$BENCH_REPORT" ] || fail "no $BENCH_REPORT: build the linux preset first"
-    "$BENCH_REPORT" "$1"
-}
+[ -x "$BENCH_REPORT" ] || fail "no $BENCH_REPORT: build the linux preset first"
+DESIGN_QUERY=("$BENCH_REPORT")
 
 # Runs a command as root, through sudo when not root already.
 as_root() {

@@ -1,10 +1,10 @@
+# shellcheck shell=bash
 # Shared by the system tests (bash): a virtual display of their own, a window
 # manager, Wine, and a clean end that stops exactly what was started.
 #   source tests/system/lib.sh
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
-#   use_runtime_dir          # a private XDG_RUNTIME_DIR
 #   start_session_bus NAME   # a private D-Bus session bus; sets DBUS_SESSION_BUS_ADDRESS
 #   start_pipewire           # PipeWire for that bus and runtime dir
 #   start_mutter 1920x1080 [--xwayland]  # headless GNOME compositor; sets
@@ -16,16 +16,16 @@
 
 set -euo pipefail
 
+# shellcheck source=tests/system/wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+
 SYSTEM_TEST_PIDS=()
 SYSTEM_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/clicker-system.XXXXXX")
 WINE_STARTED=0
 
 system_test_cleanup() {
     local status=$?
-    if [ "$WINE_STARTED" = 1 ]; then
-        WINEPREFIX="$WINEPREFIX" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-        stop_wine_processes
-    fi
+    [ "$WINE_STARTED" = 0 ] || end_wine
     # Last started first, each gone before the next: clients end before the
     # window manager, and both before the display they talk to.
     local i
@@ -41,24 +41,21 @@ system_test_cleanup() {
 trap system_test_cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Wine's processes are daemons, not our children: they are known by the
-# prefix in their environment, which is ours alone.
-wine_processes() {
-    grep -lsz "^WINEPREFIX=$WINEPREFIX\$" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
-}
-
-stop_wine_processes() {
-    local tries=0 pids
-    while pids=$(wine_processes) && [ -n "$pids" ] && [ $tries -lt 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
-}
-
+# Ends the test with a reason. FAIL_CONTEXT (say, the build under test)
+# leads the message; with FAILURE_SCREENSHOT set, the screen is saved there.
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL: ${FAIL_CONTEXT:+$FAIL_CONTEXT: }$*" >&2
+    if [ -n "${FAILURE_SCREENSHOT:-}" ]; then
+        screenshot "$FAILURE_SCREENSHOT"
+        echo "screen at the failure: $FAILURE_SCREENSHOT" >&2
+    fi
     exit 1
+}
+
+# Ends the test as skipped (CTest's SKIP_RETURN_CODE), saying why in one line.
+skip() {
+    echo "SKIP: ${FAIL_CONTEXT:+$FAIL_CONTEXT: }$*"
+    exit "$SKIP_STATUS"
 }
 
 # Starts a background process that is stopped at exit.
@@ -131,17 +128,15 @@ start_openbox() {
     wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 }
 
+# A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.
 start_wine() {
-    export WINEPREFIX="$SYSTEM_TEST_TMP/wineprefix"
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wine_environment "$SYSTEM_TEST_TMP/wineprefix"
     WINE_STARTED=1
-    timeout 120 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || fail "wineboot did not finish"
+    init_wine_prefix || fail "wineboot did not finish"
 }
 
-# A private runtime folder, as a desktop session has; Qt, PipeWire and the
-# compositors keep their sockets there.
-use_runtime_dir() {
+# Qt wants a private runtime folder; give it one that goes with the test.
+use_own_runtime_dir() {
     export XDG_RUNTIME_DIR=$SYSTEM_TEST_TMP/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 }
@@ -337,4 +332,99 @@ screenshot() {
     local file=$1
     mkdir -p "$(dirname "$file")"
     import -window root "$file" 2>/dev/null || echo "note: screenshot $file failed" >&2
+}
+
+# ------------------------------------------------------------ driving a window
+# As a user does, with xdotool, on the window of the Linux or the Windows
+# program alike. Places and the caption come from the program's own design
+# table: set DESIGN_QUERY to the command that answers (bench_report, or
+# window_probe.exe design under Wine).
+
+DESIGN_QUERY=()
+
+# The window's design: design caption | control NAME | rect NAME | form.
+# Each answer is asked once and kept in a file, so that command substitutions
+# share it too (a Windows helper takes a Wine start).
+design() {
+    local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
+    answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
+        [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
+            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's bench_report, or \"\$WINE\" window_probe.exe design)"
+        answer=$("${DESIGN_QUERY[@]}" "$@" | tr -d '\r') && [ -n "$answer" ] ||
+            fail "the design does not answer '$key'"
+        printf '%s\t%s\n' "$key" "$answer" >>"$cache"
+    }
+    echo "$answer"
+}
+
+# Prints the id of the one mapped window whose name is exactly $1, waiting
+# up to $2 seconds (15 if not given) for it.
+wait_window() {
+    local name=${1//./\\.} seconds=${2:-15} deadline ids
+    deadline=$((SECONDS + seconds))
+    while :; do
+        ids=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null || true)
+        if [ -n "$ids" ]; then
+            head -1 <<<"$ids"
+            return 0
+        fi
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# Succeeds while a mapped window named exactly $1 exists.
+window_exists() {
+    xdotool search --onlyvisible --name "^${1//./\\.}\$" >/dev/null 2>&1
+}
+
+# The program's window, once it is mapped (waits up to 15 s).
+clicker_window() {
+    wait_window "$(design caption)" 15
+}
+
+# Sets CLIENT_X CLIENT_Y CLIENT_W CLIENT_H: the window's inner area in root
+# pixels (xwininfo's absolute position is the client's own, inside the frame).
+read_client_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    CLIENT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    CLIENT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    CLIENT_W=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    CLIENT_H=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+
+# Prints the pointer position as "X Y" (left of or above the primary
+# monitor, on a desk of several, they are negative).
+pointer_position() {
+    xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/'
+}
+
+# Prints the root position of the centre of control $2 of window $1.
+control_centre() { # WINDOW CONTROL
+    local x y
+    read -r x y <<<"$(design control "$2")"
+    read_client_geometry "$1"
+    echo "$((CLIENT_X + x)) $((CLIENT_Y + y))"
+}
+
+click_control() { # WINDOW CONTROL
+    local x y
+    read -r x y < <(control_centre "$1" "$2")
+    xdotool mousemove --sync "$x" "$y" click 1
+}
+
+# Replaces the text of field $2 as a user does: click into it, select the
+# line (End, Shift+Home: the same in a Qt and in a Win32 field), type the new
+# text, TYPE_DELAY_MS (20 if not set) between keys.
+type_into() { # WINDOW FIELD TEXT
+    click_control "$1" "$2"
+    sleep 0.1
+    xdotool key --clearmodifiers End shift+Home
+    if [ -n "$3" ]; then
+        xdotool type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
+    else
+        xdotool key BackSpace
+    fi
+    sleep 0.1
 }

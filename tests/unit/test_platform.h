@@ -68,6 +68,17 @@ inline std::vector<ScreenPoint> LandingPoints(const std::vector<MouseRecord>& re
     return points;
 }
 
+// The pixel a move record puts the cursor on, on the fake's desk: over the
+// primary screen, or with the virtual-desk flag over the virtual screen,
+// which the system keeps the cursor on.
+inline ScreenPoint DeskLandingPoint(const MouseRecord& record, FakeInputServices& input)
+{
+    if ((record.dwFlags & MOUSE_VIRTUALDESK) == 0)
+        return LandingPoint(record, input.screen);
+    const ScreenRect v = input.GetVirtualScreen();
+    return {v.x + SystemPixel(record.dx, v.width), v.y + SystemPixel(record.dy, v.height)};
+}
+
 inline std::vector<std::uint32_t> Flags(const std::vector<MouseRecord>& records)
 {
     std::vector<std::uint32_t> flags;

@@ -14,7 +14,7 @@ width=${size%x*}
 height=${size#*x}
 log=$SYSTEM_TEST_TMP/target.log
 
-use_runtime_dir
+use_own_runtime_dir
 start_session_bus main
 start_pipewire
 start_mutter "$size"

@@ -17,7 +17,7 @@ height=${size#*x}
 backend_log=$SYSTEM_TEST_TMP/backend.log
 answer=$SYSTEM_TEST_TMP/answer
 
-use_runtime_dir
+use_own_runtime_dir
 start_session_bus main
 echo grant >"$answer"
 start_portal "$size" "$backend_log" "$answer"

@@ -15,7 +15,7 @@ build=$1
 backend_log=$SYSTEM_TEST_TMP/backend.log
 answer=$SYSTEM_TEST_TMP/answer
 
-use_runtime_dir
+use_own_runtime_dir
 start_session_bus desktop
 start_pipewire
 start_mutter 1920x1080 --xwayland

@@ -24,7 +24,7 @@ start_compositor() {
         ;;
     mutter)
         # GNOME's compositor needs a session bus and PipeWire of its own.
-        use_runtime_dir
+        use_own_runtime_dir
         start_session_bus mutter
         start_pipewire
         start_mutter "${size%@*}" --xwayland

@@ -6,6 +6,10 @@
 //   input_probe.exe buttons X Y    carries the cursor to (X, Y), then presses
 //                                  and releases button codes 0 1 2 3 4 8 in
 //                                  that order (a window there records them)
+//   input_probe.exe build          what code runs: the pointer size, whether
+//                                  Windows runs it as 32-bit code on a 64-bit
+//                                  system (WOW64), and the size of the INPUT
+//                                  record the module sends
 // Prints one line per case; exits 1 if any move missed its pixel.
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -119,6 +123,16 @@ int SendButtons(std::int32_t x, std::int32_t y)
     return 0;
 }
 
+int PrintBuild()
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64))
+        return 1;
+    std::printf("pointer-bytes %u wow64 %d input-bytes %u\n", static_cast<unsigned>(sizeof(void*)), wow64 ? 1 : 0,
+                static_cast<unsigned>(sizeof(INPUT)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,6 +145,8 @@ int main(int argc, char** argv)
         return CheckMoves();
     if (argc == 4 && std::string_view(argv[1]) == "buttons")
         return SendButtons(std::atoi(argv[2]), std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: input_probe moves | buttons X Y\n");
+    if (argc == 2 && std::string_view(argv[1]) == "build")
+        return PrintBuild();
+    std::fprintf(stderr, "usage: input_probe moves | buttons X Y | build\n");
     return 2;
 }

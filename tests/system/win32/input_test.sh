@@ -3,14 +3,16 @@
 # virtual screen of the given size: cursor moves land exactly on their
 # (clamped) targets, and button codes 1, 2, 4 reach a window under the cursor
 # as the matching press and release while 0, 3 and 8 bring nothing.
-#   input_test.sh WIDTHxHEIGHT INPUT_PROBE CLICK_RECORDER SCREENSHOT_DIR
+#   input_test.sh win32|win64 WIDTHxHEIGHT INPUT_PROBE CLICK_RECORDER SCREENSHOT_DIR
 source "$(dirname "$0")/wine_lib.sh"
-size=$1 probe=$2 recorder=$3 shots=$4
+build=$1 size=$2 probe=$3 recorder=$4 shots=$5
 width=${size%x*} height=${size#*x}
+use_build "$build" "$probe" "$recorder"
 
 start_xvfb "$size"
 start_openbox
 start_wine
+check_build_code "$probe"
 
 echo "== cursor moves at $size"
 moves=$SYSTEM_TEST_TMP/moves.txt
@@ -35,4 +37,4 @@ if ! diff <(echo "$expected") <(recorded "$log"); then
     fail "the window did not get exactly one press and release of buttons 1, 2, 4 at ($x, $y)"
 fi
 screenshot_region "$shots/input-$size.png" 250 150 500 400
-echo "PASS: input at $size"
+echo "PASS: $build input at $size"

@@ -8,6 +8,8 @@
 //   window_probe.exe capture CAPTION  which window holds the mouse in the
 //                                     thread of the window with this caption
 //   window_probe.exe cursor           the cursor position
+//   window_probe.exe design QUESTION  the window's design, from its own table
+//                                     (tests/system/design_query.h)
 // Exits 1 when the window is not there.
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -19,10 +21,13 @@
 #include <io.h>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32_text.h"
+#include "tests/system/design_query.h"
 
 namespace {
 
@@ -196,8 +201,11 @@ int main(int argc, char** argv)
         status = PrintCapture(WideFromUtf8(argv[2]));
     else if (mode == "cursor" && argc == 2)
         status = PrintCursor();
+    else if (mode == "design")
+        status = AnswerDesignQuery(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     else
-        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor\n");
+        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor | design QUESTION\n");
+    std::cout.flush();
     std::fflush(stdout);
     return status;
 }

@@ -3,17 +3,22 @@
 # window with xdotool (clicks into the fields, typing, Tab, Space, Alt+F4).
 # A Win32 click recorder lies under the target point and logs every click.
 # Then once more at 144 dpi: the same place, everything else scaled.
-#   window_test.sh PROJECT1 CLICK_RECORDER WINDOW_PROBE EXPECTED_WINDOW_96DPI EXPECTED_WINDOW_144DPI MAINICON SCREENSHOT_DIR
+#   window_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE INPUT_PROBE EXPECTED_WINDOW_96DPI
+#                  EXPECTED_WINDOW_144DPI MAINICON SCREENSHOT_DIR
 source "$(dirname "$0")/wine_lib.sh"
-program=$1 recorder=$2 probe=$3 expected_window=$4 expected_window_144dpi=$5 main_icon=$6 shots=$7
-caption=2013-11.11
+build=$1 program=$2 recorder=$3 probe=$4 input_probe=$5 expected_window=$6 expected_window_144dpi=$7 main_icon=$8
+shots=$9
+use_build "$build" "$program" "$recorder" "$probe" "$input_probe"
 FAILURE_SCREENSHOT=$shots/window-test-failure.png
 rm -f "$FAILURE_SCREENSHOT"
 
 start_xvfb 1920x1080
 start_openbox
 start_wine
+check_build_code "$input_probe"
 add_cjk_font_names
+DESIGN_QUERY=("$WINE" "$probe" design)
+caption=$(design caption)
 
 # The recorder covers (300, 200)-(700, 500); the runs aim at a point inside.
 log=$SYSTEM_TEST_TMP/clicks.log
@@ -29,21 +34,28 @@ only_left_clicks_at_point() {
     [ -z "$others" ] || { echo "$others" | sort | uniq -c; fail "$1: events other than left clicks at the point"; }
 }
 
+# The probe's line for a control of the design: "KIND LEFT,TOP WIDTHxHEIGHT tabstop".
+control_line() { # KIND NAME
+    local left top width height
+    read -r left top width height <<<"$(design rect "$2")"
+    echo "$1 $left,$top ${width}x$height tabstop"
+}
+
 # The fields as the window holds them now, one "edit ... "text"" line each.
 expect_fields() { # Edit1 Edit2 Edit5 Edit6 checked
     local facts
     facts=$(window_facts)
     local line
-    for line in "edit 24,8 41x21 tabstop \"$1\"" "edit 24,32 41x21 tabstop \"$2\"" \
-        "edit 128,8 57x21 tabstop \"$3\"" "edit 128,32 57x21 tabstop \"$4\"" \
-        "checkbox 8,64 97x17 tabstop \"鼠标位置测试\" checked $5"; do
+    for line in "$(control_line edit Edit1) \"$1\"" "$(control_line edit Edit2) \"$2\"" \
+        "$(control_line edit Edit5) \"$3\"" "$(control_line edit Edit6) \"$4\"" \
+        "$(control_line checkbox CheckBox1) \"鼠标位置测试\" checked $5"; do
         grep -qxF -- "$line" <<<"$facts" || { echo "$facts"; fail "the window does not show: $line"; }
     done
 }
 
-# Clicks the middle of a control, given in client pixels as designed.
-click_control() { # left top width height
-    xdotool mousemove $((client_x + $1 + $3 / 2)) $((client_y + $2 + $4 / 2)) click 1
+# Clicks the middle of a control, and lets the window take it.
+click_and_settle() { # CONTROL
+    click_control "$window" "$1"
     sleep 0.3
 }
 
@@ -61,12 +73,16 @@ ico_pixels() {
 
 echo "== the window appears as designed"
 spawn PROGRAM "$WINE" "$program"
-wait_for 30 xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
-window=$(xdotool search --name "^$caption\$" | head -1)
+window=$(wait_window "$caption" 30) || fail "no window \"$caption\" appeared"
+check_process_build "$SPAWNED_PROGRAM"
 sleep 1
 facts=$(window_facts) || { echo "$facts"; fail "the probe found no window \"$caption\""; }
 diff "$expected_window" <(grep -v '^client-origin' <<<"$facts") || fail "the window differs from its design"
 read -r client_x client_y < <(sed -n 's/^client-origin //p' <<<"$facts")
+read_client_geometry "$window"
+# Clicks aim through X at the Windows client area: both must agree on it.
+[ "$CLIENT_X $CLIENT_Y" = "$client_x $client_y" ] ||
+    fail "X puts the client area at ($CLIENT_X, $CLIENT_Y), Windows at ($client_x, $client_y)"
 xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above others"
 # Only the application's window may carry a taskbar entry.
 xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the window has a taskbar entry of its own"
@@ -98,7 +114,7 @@ sleep 0.3
 expect_fields 500 550 5 9000 0 # nothing was dropped anywhere
 
 echo "== typing into the fields, in tab order"
-click_control 24 8 41 21 # Edit1
+click_and_settle Edit1
 xdotool key ctrl+a
 xdotool type "$point_x"
 xdotool key Tab # Edit2, its text selected
@@ -112,14 +128,14 @@ sleep 0.5
 expect_fields "$point_x" "$point_y" 20 1000 1
 
 echo "== Stat with the box ticked: the cursor goes to the point, nothing clicks"
-click_control 112 56 75 25 # Button1
+click_and_settle Button1
 sleep 1.5
 cursor=$(wine_run 20 "$probe" cursor)
 [ "$cursor" = "cursor $point_x $point_y" ] || fail "after Stat: $cursor, not at ($point_x, $point_y)"
 [ "$(clicks)" -eq 0 ] || { recorded "$log"; fail "a position test clicked"; }
 
 echo "== Stat with the box unticked: left clicks every 20 ms for 1000 ms"
-click_control 8 64 97 17 # CheckBox1
+click_and_settle CheckBox1
 expect_fields "$point_x" "$point_y" 20 1000 0
 # The pointer waits where no window is: a window appearing under it would
 # take Wine's cursor back from the point.
@@ -159,7 +175,7 @@ xdotool key Tab Tab Return # Button1
 box_open() { wine_run 20 "$probe" box Project1 >"$SYSTEM_TEST_TMP/box.txt"; }
 wait_for 10 box_open || { window_facts; fail "no message box titled Project1 appeared"; }
 cat "$SYSTEM_TEST_TMP/box.txt"
-for line in 'box "Project1" owner "2013-11.11"' "text \"'abc' is not a valid integer value.\"" 'button "OK"' \
+for line in "box \"Project1\" owner \"$caption\"" "text \"'abc' is not a valid integer value.\"" 'button "OK"' \
     'icon present'; do
     grep -qxF -- "$line" "$SYSTEM_TEST_TMP/box.txt" || fail "the message box lacks: $line"
 done
@@ -196,19 +212,19 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$SPAWNED_PROGRAM" 2>/dev/null; }
 wait_for 5 program_gone || fail "the program did not end when its window was closed"
 at_close=$(clicks)
-xdotool search --name "^$caption\$" >/dev/null && fail "the window is still there"
+! window_exists "$caption" || fail "the window is still there"
 sleep 1
 [ "$(clicks)" -eq "$at_close" ] || fail "$(($(clicks) - at_close)) clicks arrived after the window was gone"
 echo "total clicks recorded: $at_close, all at ($point_x, $point_y)"
 only_left_clicks_at_point "the endless run"
 echo "== at 144 dpi the window keeps its place and scales its size, font and layout"
 for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    wine_run 30 reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || fail "could not set 144 dpi"
+    prefix_tool 30 reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || fail "could not set 144 dpi"
 done
 spawn PROGRAM_144DPI "$WINE" "$program"
-wait_for 30 xdotool search --name "^$caption\$" || fail "no window at 144 dpi"
+wait_window "$caption" 30 >/dev/null || fail "no window at 144 dpi"
 sleep 1
 facts=$(window_facts) || fail "the probe found no window at 144 dpi"
 diff "$expected_window_144dpi" <(grep -v '^client-origin' <<<"$facts") || fail "the window at 144 dpi differs"
 screenshot_region "$shots/window-144dpi.png" 956 530 360 260
-echo "PASS: window"
+echo "PASS: $build window"

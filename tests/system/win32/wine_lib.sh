@@ -1,21 +1,72 @@
+# shellcheck shell=bash
 # Shared by the Wine system tests (bash), on top of ../lib.sh.
 #   source tests/system/win32/wine_lib.sh
+#   use_build win32|win64 EXE...   # sets WINE; failures name the build
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-WINE=/usr/lib/wine/wine64
+# What each build's code must report (input_probe build): a test can never
+# pass by running the other build's programs.
+declare -A BUILD_MACHINE=([win32]=i386 [win64]=x86-64)
+declare -A BUILD_FACTS=(
+    # 32-bit code on a 64-bit system: Windows runs it under WOW64.
+    [win32]="pointer-bytes 4 wow64 1 input-bytes 28"
+    [win64]="pointer-bytes 8 wow64 0 input-bytes 40"
+)
+declare -A BUILD_ELF_CLASS=([win32]=1 [win64]=2)
 
-# The Windows name of a Unix path: Wine maps / to drive Z:.
-winpath() {
-    local path=$1
-    echo "Z:${path//\//\\}"
+# The build under test: its loader in WINE, its name in every failure. The
+# 32-bit build is skipped on a machine that cannot execute 32-bit code.
+use_build() { # BUILD EXE...
+    BUILD=$1
+    shift
+    FAIL_CONTEXT=$BUILD
+    [ -n "${BUILD_MACHINE[$BUILD]:-}" ] || fail "unknown build '$BUILD' (win32 or win64)"
+    if [ "$BUILD" = win32 ]; then
+        local why status=0
+        why=$(wine32_unavailable) || status=$?
+        [ $status -eq 0 ] || fail "$why"
+        [ -z "$why" ] || skip "$why"
+    fi
+    local exe
+    for exe in "$@"; do
+        [ "$(exe_machine "$exe")" = "${BUILD_MACHINE[$BUILD]}" ] ||
+            fail "$exe is built for $(exe_machine "$exe"), not ${BUILD_MACHINE[$BUILD]}"
+    done
+    WINE=$(wine_loader "$1")
 }
 
-# Runs a Windows program to its end, for at most `seconds`.
+# Runs the input probe's self-report: the code under test is the build's.
+check_build_code() { # INPUT_PROBE
+    local facts
+    facts=$(wine_run 30 "$1" build | tr -d '\r') || fail "the input probe did not run: $facts"
+    echo "code: $facts"
+    [ "$facts" = "${BUILD_FACTS[$BUILD]}" ] || fail "the probe runs as '$facts', want '${BUILD_FACTS[$BUILD]}'"
+}
+
+# A running Windows program's process is a 32-bit or a 64-bit one as its
+# build is: ELF class 1 or 2 of what the kernel runs.
+check_process_build() { # PID
+    local class
+    class=$(od -An -t u1 -j 4 -N 1 "/proc/$1/exe" 2>/dev/null | tr -d ' ')
+    [ "$class" = "${BUILD_ELF_CLASS[$BUILD]}" ] ||
+        fail "process $1 runs ELF class '${class}', want ${BUILD_ELF_CLASS[$BUILD]} ($(readlink "/proc/$1/exe"))"
+}
+
+# Runs a Windows program of the build to its end, for at most `seconds`.
 wine_run() { # seconds program args...
     local seconds=$1
     shift
     timeout "$seconds" "$WINE" "$@"
+}
+
+# Runs one of Wine's own tools (regedit, reg) that set up the prefix: the
+# 64-bit ones, whichever build is under test, so that both builds find the
+# same settings.
+prefix_tool() { # seconds tool args...
+    local seconds=$1
+    shift
+    timeout "$seconds" "$WINE64" "$@"
 }
 
 # A Chinese Windows has the face 宋体 (SimSun); this prefix gets the
@@ -28,7 +79,7 @@ add_cjk_font_names() {
             '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
             '"宋体"="WenQuanYi Zen Hei"' '"SimSun"="WenQuanYi Zen Hei"' '' | iconv -f UTF-8 -t UTF-16LE
     } >"$reg"
-    wine_run 60 regedit /S "$(winpath "$reg")" || fail "regedit did not take the font names"
+    prefix_tool 60 regedit /S "$(winpath "$reg")" || fail "regedit did not take the font names"
 }
 
 # Starts the click recorder over a screen rectangle; it logs to `log`.
@@ -55,12 +106,3 @@ screenshot_region() { # file left top width height
     convert "$whole" -crop "${4}x${5}+${2}+${3}" +repage "$file" 2>/dev/null || echo "note: cropping $file failed" >&2
 }
 
-# On failure, what the screen showed: set FAILURE_SCREENSHOT to a file.
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "${FAILURE_SCREENSHOT:-}" ]; then
-        screenshot "$FAILURE_SCREENSHOT"
-        echo "screen at the failure: $FAILURE_SCREENSHOT" >&2
-    fi
-    exit 1
-}

@@ -13,7 +13,7 @@ start_openbox
 spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated --no-focus --output "$log" --title close-target
 wait_window close-target >/dev/null || fail "the click target did not appear"
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 
 # Run length 0: the run goes on until the window is closed.
@@ -29,7 +29,7 @@ wait_for 5 sh -c "! kill -0 $SPAWNED_PROGRAM 2>/dev/null" || fail "the program s
 status=0
 wait "$SPAWNED_PROGRAM" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-! window_exists 2013-11.11 || fail "the window is still there"
+! window_exists "$(design caption)" || fail "the window is still there"
 at_exit=$(count_clicks "$log" press)
 sleep 1
 after=$(count_clicks "$log" press)

@@ -16,7 +16,7 @@ start_openbox
 spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated --output "$log" --title run-target
 wait_window run-target >/dev/null || fail "the click target did not appear"
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 
 # Position test: the pointer lands exactly on the point, nothing clicks.

@@ -8,7 +8,7 @@ source "$(dirname "$0")/x11_lib.sh"
 
 build=$1
 shots=$2
-caption=2013-11.11
+caption=$(design caption)
 
 start_xvfb 1920x1080
 start_openbox
@@ -28,7 +28,8 @@ read_client_geometry "$window"
 read_frame_extents "$window" || fail "openbox reports no frame extents"
 outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
 echo "client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y}, frame extents l=$FRAME_LEFT r=$FRAME_RIGHT t=$FRAME_TOP b=$FRAME_BOTTOM"
-[ "$outer" = "986 560 200 124" ] || fail "outer frame is '$outer' (left top width height), want '986 560 200 124'"
+designed=$(design form)
+[ "$outer" = "$designed" ] || fail "outer frame is '$outer' (left top width height), want '$designed'"
 
 # The program's icon is the window's icon too.
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window does not carry the 32x32 program icon"

@@ -5,6 +5,9 @@
 //                                        point; prints "X Y POINTER_X POINTER_Y"
 //   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE)
 //   x11_input_probe monitor               prints the primary monitor "X Y W H"
+//   x11_input_probe desk                  prints "monitor X Y W H" for each
+//                                        monitor and "virtual X Y W H", from
+//                                        the primary's corner
 //
 // The pointer is read on a connection of its own, not through the services
 // under test.
@@ -91,6 +94,14 @@ int main(int argc, char** argv)
         std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
         return 0;
     }
-    std::fprintf(stderr, "usage: x11_input_probe move X Y... | click CODE... | monitor\n");
+    if (command == "desk") {
+        services->GetPrimaryScreenSize(); // reads the monitors, as a move does
+        for (const ScreenRect& m : services->GetMonitors())
+            std::printf("monitor %d %d %d %d\n", m.x, m.y, m.width, m.height);
+        const ScreenRect v = services->GetVirtualScreen();
+        std::printf("virtual %d %d %d %d\n", v.x, v.y, v.width, v.height);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: x11_input_probe move X Y... | click CODE... | monitor | desk\n");
     return 2;
 }

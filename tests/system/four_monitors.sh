@@ -1,0 +1,203 @@
+# Shared by the system tests on a desk of four monitors (bash, after lib.sh):
+# an Xorg server with the dummy video driver, one output per monitor, the
+# primary not at the root window's corner.
+#   start_four_monitor_xorg     # sets DISPLAY
+#
+#   monitor   size        root position   from the primary's corner
+#   primary   1920x1200   (1920, 900)     (0, 0)
+#   left      1920x1080   (0, 1000)       (-1920, 100)
+#   top       1600x900    (2080, 0)       (160, -900)
+#   right     1280x1024   (3840, 900)     (1920, 0)
+# The virtual screen is the root window, 5120x2100 at (-1920, -900).
+
+PRIMARY_ROOT_X=1920
+PRIMARY_ROOT_Y=900
+
+# Writes the server's configuration to $1.
+write_four_monitor_config() {
+    cat >"$1" <<'CONF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+EndSection
+
+Section "Monitor"
+    Identifier "Primary"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1920x1200" 193.16 1920 2048 2256 2592 1200 1201 1204 1242 -HSync +Vsync
+    Option "PreferredMode" "1920x1200"
+    Option "Position" "1920 900"
+    Option "Primary" "true"
+EndSection
+
+Section "Monitor"
+    Identifier "Left"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1920x1080" 172.80 1920 2040 2248 2576 1080 1081 1084 1118 -HSync +Vsync
+    Option "PreferredMode" "1920x1080"
+    Option "Position" "0 1000"
+    Option "Enable" "true"
+EndSection
+
+Section "Monitor"
+    Identifier "Top"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1600x900" 119.00 1600 1696 1864 2128 900 901 904 932 -HSync +Vsync
+    Option "PreferredMode" "1600x900"
+    Option "Position" "2080 0"
+    Option "Enable" "true"
+EndSection
+
+Section "Monitor"
+    Identifier "Right"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1280x1024" 108.88 1280 1360 1496 1712 1024 1025 1028 1060 -HSync +Vsync
+    Option "PreferredMode" "1280x1024"
+    Option "Position" "3840 900"
+    Option "Enable" "true"
+EndSection
+
+Section "Device"
+    Identifier "Dummy"
+    Driver "dummy"
+    VideoRam 256000
+    Option "monitor-DUMMY0" "Primary"
+    Option "monitor-DUMMY1" "Left"
+    Option "monitor-DUMMY2" "Top"
+    Option "monitor-DUMMY3" "Right"
+EndSection
+
+Section "Screen"
+    Identifier "Screen"
+    Device "Dummy"
+    Monitor "Primary"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 5120 2100
+    EndSubSection
+EndSection
+
+Section "ServerLayout"
+    Identifier "Layout"
+    Screen "Screen"
+EndSection
+CONF
+}
+
+four_monitor_xorg_answers() {
+    xdpyinfo | grep -q 'dimensions: *5120x2100 pixels'
+}
+
+# Xorg needs root to run without a console of its own.
+start_four_monitor_xorg() {
+    [ "$(id -u)" = 0 ] || fail "the four-monitor Xorg server must run as root"
+    local config=$SYSTEM_TEST_TMP/xorg.conf n attempt
+    write_four_monitor_config "$config"
+    for attempt in 1 2 3; do
+        n=$(free_display)
+        spawn XORG Xorg ":$n" -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.$n.log" \
+            -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.$n.stderr"
+        export DISPLAY=":$n"
+        # Ours only while it runs: another server may have taken the number.
+        if wait_for 20 four_monitor_xorg_answers && kill -0 "$SPAWNED_XORG" 2>/dev/null; then
+            return 0
+        fi
+        kill "$SPAWNED_XORG" 2>/dev/null || true
+    done
+    cat "$SYSTEM_TEST_TMP"/xorg.*.log >&2 || true
+    fail "Xorg with the dummy driver did not start"
+}
+
+# The points a user types, from the primary's corner, each with the pixel
+# the pointer must end on: corners and inner points of every monitor, then
+# points in the gaps and far off, which go to the nearest monitor pixel.
+#   target_x target_y arrival_x arrival_y
+FOUR_MONITOR_POINTS="
+0 0 0 0
+1919 0 1919 0
+0 1199 0 1199
+1919 1199 1919 1199
+500 550 500 550
+1234 777 1234 777
+-1920 100 -1920 100
+-1 100 -1 100
+-1920 1179 -1920 1179
+-1 1179 -1 1179
+-1000 500 -1000 500
+-333 1001 -333 1001
+160 -900 160 -900
+1759 -900 1759 -900
+160 -1 160 -1
+1759 -1 1759 -1
+960 -450 960 -450
+171 -13 171 -13
+1920 0 1920 0
+3199 0 3199 0
+1920 1023 1920 1023
+3199 1023 3199 1023
+2560 512 2560 512
+3001 97 3001 97
+-100 50 -100 100
+-10 50 0 50
+100 -100 160 -100
+1800 -50 1759 -50
+2500 1100 2500 1023
+-500 1190 -500 1179
+-5000 -5000 -1920 100
+10000 500 3199 500
+1000 5000 1000 1199
+"
+
+# Types every point into the X and Y fields of window $1 and presses Stat
+# with the position test ticked; counts the points whose arrival the
+# pointer (in root pixels) shows, and fails on any other.
+drive_four_monitor_points() { # window
+    local window=$1 tx ty ex ey want got exact=0 total=0 misses=""
+    click_control "$window" CheckBox1
+    while read -r tx ty ex ey; do
+        [ -n "$tx" ] || continue
+        type_into "$window" Edit1 "$tx"
+        type_into "$window" Edit2 "$ty"
+        click_control "$window" Button1
+        sleep 0.3
+        want="$((PRIMARY_ROOT_X + ex)) $((PRIMARY_ROOT_Y + ey))"
+        got=$(pointer_position)
+        total=$((total + 1))
+        if [ "$got" = "$want" ]; then
+            exact=$((exact + 1))
+        else
+            misses+=" ($tx, $ty): root $got, want $want;"
+        fi
+    done <<<"$FOUR_MONITOR_POINTS"
+    click_control "$window" CheckBox1
+    echo "typed points on four monitors: $exact of $total landed on their pixel"
+    [ -z "$misses" ] || fail "points missed:$misses"
+}
+
+# The point of the click run on the left monitor, from the primary's corner.
+LEFT_RUN_X=-1600
+LEFT_RUN_Y=300
+
+# Runs clicks every 20 ms for 500 ms at the left monitor's run point through
+# window $1's fields (the position test unticked), and waits for the run's end.
+run_clicks_on_left_monitor() { # window
+    type_into "$1" Edit1 "$LEFT_RUN_X"
+    type_into "$1" Edit2 "$LEFT_RUN_Y"
+    type_into "$1" Edit5 20
+    type_into "$1" Edit6 500
+    click_control "$1" Button1
+    sleep 1.5
+}
+
+# A run of 500 ms every 20 ms gives 25 clicks (24 when the last tick and the
+# stop fall together); a few ticks may merge on a busy machine, none may be
+# added, and every press has its release.
+left_run_clicks_expected() { # presses releases
+    [ "$1" -ge 20 ] && [ "$1" -le 25 ] && [ "$2" -eq "$1" ] ||
+        fail "the left monitor's run gave $1 presses and $2 releases, want 20 to 25 of each"
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The shell library's own facts that no display shows: reading the pointer
+# left of and above the primary monitor, telling a 32-bit from a 64-bit
+# Windows program, telling a machine without 32-bit support from a missing
+# or broken 32-bit Wine, and asking the design once.
+#   lib_test.sh
+source "$(dirname "$0")/lib.sh"
+fake=$SYSTEM_TEST_TMP/fake
+mkdir -p "$fake"
+
+echo "== pointer_position reads what xdotool reports, negative too"
+while IFS='|' read -r reported want; do
+    printf '#!/bin/sh\necho "%s screen:0 window:4194305"\n' "$reported" >"$fake/xdotool"
+    chmod +x "$fake/xdotool"
+    got=$(PATH=$fake:$PATH pointer_position)
+    [ "$got" = "$want" ] || fail "xdotool said '$reported': pointer_position gave '$got', want '$want'"
+done <<'CASES'
+x:500 y:550|500 550
+x:-1280 y:300|-1280 300
+x:-1 y:-1080|-1 -1080
+x:0 y:0|0 0
+CASES
+
+echo "== exe_machine reads the PE header"
+# A DOS header whose e_lfanew (at 0x3c) points to "PE\0\0" and the machine.
+pe_file() { # FILE MACHINE_BYTES
+    { printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00'; printf 'PE\x00\x00'; printf "$2"; head -c 64 /dev/zero; } >"$1"
+}
+pe_file "$fake/i386.exe" '\x4c\x01'
+pe_file "$fake/x64.exe" '\x64\x86'
+pe_file "$fake/arm64.exe" '\x64\xaa'
+while read -r file want; do
+    got=$(exe_machine "$fake/$file")
+    [ "$got" = "$want" ] || fail "exe_machine $file gave '$got', want '$want'"
+done <<'CASES'
+i386.exe i386
+x64.exe x86-64
+arm64.exe unknown
+missing.exe unknown
+CASES
+[ "$(wine_loader "$fake/i386.exe")" = "$WINE32" ] || fail "an i386 program does not get the 32-bit loader"
+[ "$(wine_loader "$fake/x64.exe")" = "$WINE64" ] || fail "an x86-64 program does not get the 64-bit loader"
+
+echo "== wine32_unavailable: no 32-bit support is a skip, a missing or broken Wine a fault"
+# An i386 ELF file the kernel cannot start stands for a kernel without 32-bit support.
+{ printf '\x7fELF\x01\x01\x01'; head -c 9 /dev/zero; printf '\x02\x00\x03\x00'; head -c 200 /dev/zero; } >"$fake/no-ia32"
+printf '#!/bin/sh\necho "wine: could not load kernel32.dll" >&2\nexit 1\n' >"$fake/broken-wine"
+printf '#!/bin/sh\necho wine-8.0\n' >"$fake/working-wine"
+chmod +x "$fake/no-ia32" "$fake/broken-wine" "$fake/working-wine"
+while IFS='|' read -r loader want_status want_text; do
+    status=0
+    why=$(WINE32=$fake/$loader wine32_unavailable) || status=$?
+    [ "$status" = "$want_status" ] || fail "WINE32=$loader: status $status, want $want_status ($why)"
+    # shellcheck disable=SC2053 # the wanted text is a pattern
+    [[ "$why" == $want_text ]] || fail "WINE32=$loader: '$why' does not match '$want_text'"
+    echo "$loader: status $status: ${why:-(runs)}"
+done <<'CASES'
+no-ia32|0|this machine cannot execute 32-bit x86 code (*)
+missing|2|32-bit Wine (*) is not installed*
+broken-wine|2|32-bit Wine does not start (status 1)*could not load kernel32.dll
+working-wine|0|
+CASES
+
+echo "== design asks once and keeps the answer"
+printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"
+chmod +x "$fake/design-tool"
+DESIGN_QUERY=("$fake/design-tool")
+[ "$(design control Edit1)" = "answer to control Edit1" ] || fail "design did not pass the question on"
+[ "$(design control Edit1)" = "answer to control Edit1" ] || fail "design's kept answer differs"
+[ "$(design caption)" = "answer to caption" ] || fail "design mixed up two questions"
+[ "$(cat "$fake/asked")" = "$(printf 'control Edit1\ncaption')" ] || fail "design asked: $(cat "$fake/asked")"
+echo "PASS: lib"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Project1.exe under Wine on a desk of four monitors (Xorg with the dummy
+# driver), the primary not at the root window's corner, driven through its X
+# window as a user would: typed points reach every monitor exactly and points
+# on no monitor the nearest monitor pixel, the window opens at its design
+# place from the primary's corner, and a click run on the left monitor
+# reaches a recorder window there at exactly the point.
+#   four_monitor_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE SCREENSHOT_DIR
+source "$(dirname "$0")/wine_lib.sh"
+source "$(dirname "$0")/../four_monitors.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+build=$1 program=$2 recorder=$3 probe=$4 shots=$5
+use_build "$build" "$program" "$recorder" "$probe"
+FAILURE_SCREENSHOT=$shots/four-monitors-wine-failure.png
+rm -f "$FAILURE_SCREENSHOT"
+
+start_four_monitor_xorg
+start_openbox
+start_wine
+add_cjk_font_names
+DESIGN_QUERY=("$WINE" "$probe" design)
+caption=$(design caption)
+
+echo "== the window opens at (986, 560) from the primary's corner"
+spawn PROGRAM "$WINE" "$program"
+window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
+sleep 1
+place=$(wine_run 20 "$probe" window "$caption" | head -1)
+[ "$place" = "window \"$caption\" at 986,560 size 200x124 visible 1" ] || fail "the window stands as: $place"
+
+echo "== typed points on every monitor, in gaps and far off"
+drive_four_monitor_points "$window"
+
+echo "== a click run on the left monitor"
+log=$SYSTEM_TEST_TMP/clicks.log
+# The recorder covers (-1800, 200)-(-1400, 500): the run's point lies inside.
+start_recorder "$recorder" -1800 200 400 300 "$log"
+run_clicks_on_left_monitor "$window"
+screenshot "$shots/four-monitors-wine-$build.png"
+presses=$(count_lines "^left down " "$log")
+releases=$(count_lines "^left up " "$log")
+echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
+left_run_clicks_expected "$presses" "$releases"
+point="$LEFT_RUN_X $LEFT_RUN_Y"
+others=$(recorded "$log" | grep -v -x -e "left down $point" -e "left up $point" || true)
+[ -z "$others" ] || fail "clicks elsewhere than ($point): $others"

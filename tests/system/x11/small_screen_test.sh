@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Project1 on a screen of 1024 x 768, too small for the window's design place
+# (986, 560): there its title bar would lie partly off the screen, so the
+# window opens wholly on the screen as near to that place as fits, at
+# (824, 560), and answers there.
+#   small_screen_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
+
+build=$1
+
+start_xvfb 1024x768
+start_openbox
+spawn PROGRAM "$build/Project1"
+window=$(clicker_window) || fail "the program's window did not appear"
+sleep 1
+read_client_geometry "$window"
+read_frame_extents "$window" || fail "openbox reports no frame extents"
+outer="$((CLIENT_X - FRAME_LEFT)) $((CLIENT_Y - FRAME_TOP)) $((CLIENT_W + FRAME_LEFT + FRAME_RIGHT)) $((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))"
+[ "$outer" = "824 560 200 124" ] || fail "outer frame is '$outer', want '824 560 200 124'"
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 0.5
+[ "$(pointer_position)" = "500 550" ] || fail "a position test from the moved window left the pointer at $(pointer_position)"

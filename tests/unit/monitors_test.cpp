@@ -1,0 +1,250 @@
+// A desk of several monitors, primary not at the top-left: every pixel of
+// every monitor is reached exactly, points on no monitor go to the nearest
+// monitor pixel wherever the cursor was, and where the window opens.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/SIMouseKeyboard.h"
+#include "test_platform.h"
+#include "ui/WindowPlacement.h"
+
+using unit_fixture::DeskLandingPoint;
+using unit_fixture::FakeWorld;
+using unit_fixture::Flags;
+using unit_fixture::SystemPixel;
+
+namespace {
+
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::uint32_t PrimaryMove = unit_fixture::AbsoluteMove;
+constexpr std::uint32_t VirtualDeskMove = PrimaryMove | MOUSE_VIRTUALDESK;
+
+// Four monitors as Windows reports them from the primary's corner: a primary
+// of 1920 x 1200, one left of it and lower, one above it, one right of it.
+const ScreenSize Primary{1920, 1200};
+const ScreenRect Left{-1920, 100, 1920, 1080};
+const ScreenRect Top{160, -900, 1600, 900};
+const ScreenRect Right{1920, 0, 1280, 1024};
+const ScreenRect VirtualScreen{-1920, -900, 5120, 2100};
+
+void SetUpFourMonitors(FakeInputServices& input)
+{
+    input.screen = Primary;
+    input.otherMonitors = {Left, Top, Right};
+    input.virtualScreen = VirtualScreen;
+}
+
+// Corners, centre and a few odd inner points of a monitor.
+std::vector<ScreenPoint> PointsOf(const ScreenRect& m)
+{
+    const std::int32_t right = m.x + m.width - 1;
+    const std::int32_t bottom = m.y + m.height - 1;
+    return {{m.x, m.y},         {right, m.y},           {m.x, bottom},          {right, bottom},
+            {m.x + m.width / 2, m.y + m.height / 2},    {m.x + 1, m.y + 1},     {right - 1, bottom - 1},
+            {m.x + m.width / 3, m.y + m.height / 7},    {m.x + 997, m.y + 13}};
+}
+
+// Every pixel of the monitor's middle row and middle column.
+std::vector<ScreenPoint> CrossOf(const ScreenRect& m)
+{
+    std::vector<ScreenPoint> points;
+    for (std::int32_t x = m.x; x < m.x + m.width; ++x)
+        points.push_back({x, m.y + m.height / 2});
+    for (std::int32_t y = m.y; y < m.y + m.height; ++y)
+        points.push_back({m.x + m.width / 2, y});
+    return points;
+}
+
+// What went wrong with a move to `target` on `monitor`, or nothing: the last
+// record lands on the target, points on the primary keep their single-screen
+// record, others go over the virtual screen with the smallest absolute value
+// that lands there.
+std::optional<std::string> CheckArrival(FakeInputServices& input, ScreenPoint target, bool onPrimary)
+{
+    if (input.records.empty())
+        return "no record";
+    const MouseRecord& last = input.records.back();
+    if (DeskLandingPoint(last, input) != target)
+        return "lands elsewhere";
+    if (onPrimary) {
+        const MouseRecord single{AbsoluteFromPixel(target.x, Primary.width), AbsoluteFromPixel(target.y, Primary.height),
+                                 0, PrimaryMove, last.time, last.dwExtraInfo};
+        return last == single ? std::nullopt : std::optional<std::string>("not the single-screen record");
+    }
+    if (last.dwFlags != VirtualDeskMove)
+        return "not a virtual-desk move";
+    const std::int32_t vx = target.x - VirtualScreen.x;
+    const std::int32_t vy = target.y - VirtualScreen.y;
+    if ((vx > 0 && SystemPixel(last.dx - 1, VirtualScreen.width) == vx) ||
+        (vy > 0 && SystemPixel(last.dy - 1, VirtualScreen.height) == vy))
+        return "a smaller absolute value lands there too";
+    return std::nullopt;
+}
+
+TEST(Monitors, EveryTargetOnEveryMonitorLandsExactly)
+{
+    struct Monitor {
+        const char* name;
+        ScreenRect rect;
+        ScreenPoint startFrom; // the cursor, on another monitor
+    };
+    const Monitor monitors[] = {
+        {"primary", {0, 0, Primary.width, Primary.height}, {3000, 1000}},
+        {"left", Left, {500, 550}},
+        {"top", Top, {-1900, 1100}},
+        {"right", Right, {-5, 150}},
+    };
+    for (const auto& monitor : monitors) {
+        std::vector<ScreenPoint> targets = PointsOf(monitor.rect);
+        const std::vector<ScreenPoint> cross = CrossOf(monitor.rect);
+        targets.insert(targets.end(), cross.begin(), cross.end());
+        int misses = 0;
+        for (const ScreenPoint target : targets) {
+            FakeWorld w;
+            SetUpFourMonitors(w.input);
+            w.input.cursor = monitor.startFrom;
+
+            MoveCursorTo(target.x, target.y, 2000, 0);
+
+            const auto fault = CheckArrival(w.input, target, monitor.rect.x == 0 && monitor.rect.y == 0);
+            if (fault && ++misses <= 5)
+                ADD_FAILURE() << monitor.name << " target " << target << ": " << *fault;
+        }
+        EXPECT_EQ(misses, 0) << "targets missed on the " << monitor.name << " monitor";
+    }
+}
+
+TEST(Monitors, TargetsOnNoMonitorGoToTheNearestMonitorPixelWhereverTheCursorWas)
+{
+    struct Case {
+        const char* what;
+        ScreenPoint target;
+        ScreenPoint arrival;
+    };
+    const Case cases[] = {
+        {"gap above the left monitor, nearer to it", {-100, 50}, {-100, 100}},
+        {"gap above the left monitor, nearer to the primary", {-10, 50}, {0, 50}},
+        {"gap left of the top monitor", {100, -100}, {160, -100}},
+        {"gap right of the top monitor, nearer to it", {1800, -50}, {1759, -50}},
+        {"gap between top and right, nearest the primary", {1900, -10}, {1900, 0}},
+        {"below the right monitor", {2500, 1100}, {2500, 1023}},
+        {"below the left monitor", {-500, 1190}, {-500, 1179}},
+        {"below the left monitor, a pixel from the primary", {-1, 1190}, {0, 1190}},
+        {"as far from the primary as from the right: the primary", {1925, 1029}, {1919, 1029}},
+        {"far up and left", {-5000, -5000}, {-1920, 100}},
+        {"far right", {10000, 500}, {3199, 500}},
+        {"far down", {1000, 5000}, {1000, 1199}},
+        {"far down and left", {-3000, 5000}, {-1920, 1179}},
+        {"the highest int32 point", {Int32Max, Int32Max}, {3199, 1023}},
+        {"the lowest int32 point", {Int32Min, Int32Min}, {-1920, 100}},
+        {"lowest x, highest y", {Int32Min, Int32Max}, {-1920, 1179}},
+        {"straight up, far", {0, Int32Min}, {160, -900}},
+    };
+    const std::optional<ScreenPoint> cursors[] = {ScreenPoint{500, 550}, ScreenPoint{-1900, 1100},
+                                                  ScreenPoint{3100, 10}, ScreenPoint{-100, 50}, std::nullopt};
+    for (const auto& c : cases)
+        for (const auto& cursor : cursors) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", cursor " << (cursor ? *cursor : ScreenPoint{}));
+            FakeWorld w;
+            SetUpFourMonitors(w.input);
+            w.input.cursorReadable = cursor.has_value();
+            w.input.cursor = cursor.value_or(ScreenPoint{});
+            w.input.injectionLimit = 100;
+
+            MoveCursorTo(c.target.x, c.target.y, 2000, 0);
+
+            ASSERT_FALSE(w.input.records.empty());
+            EXPECT_EQ(DeskLandingPoint(w.input.records.back(), w.input), c.arrival);
+        }
+}
+
+TEST(Monitors, StepsRunFromTheCursorAcrossMonitorsAndGaps)
+{
+    struct Case {
+        const char* what;
+        ScreenPoint cursor, target;
+        std::int32_t maxStep;
+        std::vector<ScreenPoint> landings;
+        std::vector<std::uint32_t> flags;
+    };
+    const Case cases[] = {
+        {"left to right over the primary", {-1900, 150}, {3100, 1000}, 2000,
+         {{100, 1000}, {2100, 1000}, {3100, 1000}}, {PrimaryMove, VirtualDeskMove, VirtualDeskMove}},
+        {"top to right through the gap between them", {1700, -800}, {3100, 500}, 500,
+         {{2200, -300}, {2700, 200}, {3100, 500}}, {VirtualDeskMove, VirtualDeskMove, VirtualDeskMove}},
+        {"right onto the primary", {3100, 1000}, {1000, 900}, 2000,
+         {{1100, 900}, {1000, 900}}, {PrimaryMove, PrimaryMove}},
+        {"from a cursor in a gap: the path starts on the nearest monitor", {-100, 50}, {-300, 2000}, 500,
+         {{-300, 600}, {-300, 1100}, {-300, 1179}}, {VirtualDeskMove, VirtualDeskMove, VirtualDeskMove}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        SetUpFourMonitors(w.input);
+        w.input.cursor = c.cursor;
+
+        MoveCursorTo(c.target.x, c.target.y, c.maxStep, 0);
+
+        std::vector<ScreenPoint> landings;
+        for (const MouseRecord& r : w.input.records)
+            landings.push_back(DeskLandingPoint(r, w.input));
+        EXPECT_EQ(landings, c.landings);
+        EXPECT_EQ(Flags(w.input.records), c.flags);
+    }
+}
+
+TEST(Monitors, AMonitorWhoseDistanceNeedsMoreThan64BitsIsStillFar)
+{
+    // From (lowest x, 0) the far monitor lies 2^32 - 1 across and 100000
+    // down: its squared distance passes 2^64, the primary's is 2^62.
+    FakeWorld w;
+    w.input.screen = {1920, 1080};
+    w.input.otherMonitors = {{Int32Max, 100000, 1, 1}};
+    w.input.virtualScreen = ScreenRect{0, 0, Int32Max, Int32Max};
+    w.input.cursor = {500, 550};
+
+    MoveCursorTo(Int32Min, 0, 0, 0);
+
+    ASSERT_EQ(w.input.records.size(), 1u);
+    EXPECT_EQ(w.input.records[0].dwFlags, PrimaryMove);
+    EXPECT_EQ(DeskLandingPoint(w.input.records[0], w.input), (ScreenPoint{0, 0}));
+}
+
+// ---- Where the window opens -------------------------------------------------
+
+TEST(WindowPlacement, KeepsTheDesignPositionWhileTheTitleBarCanBeGrabbed)
+{
+    const ScreenRect window{986, 560, 200, 124};
+    constexpr std::int32_t TitleBar = 30;
+    struct Case {
+        const char* what;
+        ScreenSize primary;
+        std::vector<ScreenRect> monitors; // besides the primary
+        ScreenPoint place;
+    };
+    const Case cases[] = {
+        {"the four monitors", Primary, {Left, Top, Right}, {986, 560}},
+        {"one monitor just large enough", {1186, 684}, {}, {986, 560}},
+        {"title bar on the primary, the rest below it", {1186, 590}, {}, {986, 560}},
+        {"title bar a pixel short of the primary", {1186, 589}, {}, {986, 465}},
+        {"one 1024 x 768 monitor: pushed left", {1024, 768}, {}, {824, 560}},
+        {"one 800 x 600 monitor: pushed left and up", {800, 600}, {}, {600, 476}},
+        {"a monitor smaller than the window: its corner", {150, 100}, {}, {0, 0}},
+        {"no pixels at all", {0, 0}, {}, {0, 0}},
+        {"title bar across the primary and a monitor right of it", {1000, 700}, {{1000, 0, 800, 700}}, {986, 560}},
+        {"title bar over a gap between two monitors", {1000, 700}, {{1100, 0, 800, 700}}, {800, 560}},
+        {"title bar only partly over a lower monitor", {1000, 700}, {{1000, 570, 800, 700}}, {800, 560}},
+        {"the whole window on another monitor", {800, 600}, {{800, 0, 1920, 1080}}, {986, 560}},
+        {"primary listed again among the monitors", {800, 600}, {{0, 0, 800, 600}}, {600, 476}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceWindow(window, TitleBar, c.primary, c.monitors), c.place) << c.what;
+}
+
+} // namespace
