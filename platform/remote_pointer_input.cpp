@@ -44,6 +44,13 @@ ScreenSize RemotePointerInputServices::GetPrimaryScreenSize()
     return size_;
 }
 
+ScreenRect RemotePointerInputServices::GetVirtualScreen()
+{
+    if (size_.width <= 0 || size_.height <= 0)
+        size_ = StreamSize();
+    return {0, 0, size_.width, size_.height};
+}
+
 std::uint32_t RemotePointerInputServices::GetTickCount()
 {
     return MonotonicTickCount();

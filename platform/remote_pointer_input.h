@@ -8,6 +8,7 @@
 // recorded monitor, and buttons become Linux input button codes.
 
 #include <cstdint>
+#include <vector>
 
 #include "input/InputServices.h"
 
@@ -24,6 +25,10 @@ public:
     // then goes to its target in one step.
     bool GetCursorPos(ScreenPoint&) override { return false; }
     ScreenSize GetPrimaryScreenSize() override;
+    // The session records one monitor: it is the only one, and the virtual
+    // screen is that monitor.
+    std::vector<ScreenRect> GetMonitors() override { return {}; }
+    ScreenRect GetVirtualScreen() override;
     std::uint32_t GetTickCount() override;
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override;

@@ -317,6 +317,15 @@ public:
         return {monitor_->width, monitor_->height};
     }
 
+    // Only the primary output is offered as a monitor as yet: the module
+    // then keeps every move on it, and the virtual screen is that output.
+    std::vector<ScreenRect> GetMonitors() override { return {}; }
+    ScreenRect GetVirtualScreen() override
+    {
+        const MonitorRect monitor = MonitorOfThisMove();
+        return {0, 0, monitor.width, monitor.height};
+    }
+
     std::uint32_t GetTickCount() override { return MonotonicTickCount(); }
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override { SleepMilliseconds(milliseconds); }
