@@ -12,16 +12,19 @@ include(${PROJECT_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
 add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
 target_include_directories(linux_clock PUBLIC ${PROJECT_SOURCE_DIR})
 
+add_library(monitor_rect STATIC ${CMAKE_CURRENT_LIST_DIR}/monitor_rect.cpp)
+target_include_directories(monitor_rect PUBLIC ${PROJECT_SOURCE_DIR})
+
 add_library(x11_input STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp)
 target_include_directories(x11_input PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(x11_input PUBLIC simousekeyboard PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
+target_link_libraries(x11_input PUBLIC simousekeyboard monitor_rect PRIVATE linux_clock X11::X11 X11::Xtst X11::Xrandr)
 
 add_library(wayland_input STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_input.cpp)
 wayland_client_protocol(wayland_input ${CMAKE_CURRENT_LIST_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml wlr-virtual-pointer-unstable-v1)
 wayland_client_protocol(wayland_input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml fake-input)
 wayland_client_protocol(wayland_input ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml xdg-output-unstable-v1)
 target_include_directories(wayland_input PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(wayland_input PUBLIC simousekeyboard PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
+target_link_libraries(wayland_input PUBLIC simousekeyboard monitor_rect PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
 
 # On desktops that offer no Wayland protocol for it: the desktop's
 # remote-desktop session over D-Bus (GNOME's own service, or the portal).

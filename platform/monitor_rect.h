@@ -1,6 +1,12 @@
 #pragma once
-// A monitor's rectangle in the desktop's coordinates: root-window pixels on
-// X11, the compositor's logical pixels on Wayland.
+// Monitors in the desktop's coordinates (root-window pixels on X11, the
+// compositor's logical pixels on Wayland), and what the input services
+// answer from them in the program's coordinates, whose origin is the
+// primary monitor's top-left corner.
+
+#include <vector>
+
+#include "input/InputServices.h"
 
 struct MonitorRect {
     int x = 0;
@@ -8,3 +14,15 @@ struct MonitorRect {
     int width = 0;
     int height = 0;
 };
+
+// The monitors as a system reports them.
+struct DeskLayout {
+    MonitorRect primary;
+    std::vector<MonitorRect> monitors; // the primary among them
+};
+
+// Every monitor, from the primary monitor's corner.
+std::vector<ScreenRect> MonitorsFromPrimary(const DeskLayout& desk);
+
+// The bounding rectangle of all monitors, from the primary monitor's corner.
+ScreenRect VirtualScreenOf(const DeskLayout& desk);

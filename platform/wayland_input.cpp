@@ -156,6 +156,18 @@ public:
         return i < 0 ? nullptr : outputs_[static_cast<std::size_t>(i)].get();
     }
 
+    // The outputs as the compositor last described them; no primary (all
+    // zero) when there is no output.
+    DeskLayout Desk() const
+    {
+        DeskLayout desk;
+        for (const auto& o : outputs_)
+            desk.monitors.push_back(o->Rect());
+        if (const Output* primary = Primary())
+            desk.primary = primary->Rect();
+        return desk;
+    }
+
     // Brings every change the compositor has announced (outputs come and go,
     // modes change). False once the connection is lost.
     bool Refresh() { return wl_display_roundtrip(display_) >= 0; }
@@ -291,14 +303,19 @@ public:
     {
         connection_->Drain();
         // Windows moves first and then acts on the buttons where the
-        // cursor now stands.
+        // cursor now stands. The mouse module sends absolute moves only.
         if ((record.dwFlags & MOUSE_MOVE) != 0) {
-            if ((record.dwFlags & MOUSE_ABSOLUTE) != 0) {
-                const MonitorRect monitor = MonitorOfThisMove();
-                MoveTo(record.time, PixelFromAbsolute(record.dx, monitor.width), PixelFromAbsolute(record.dy, monitor.height), monitor);
-            } else {
-                MoveBy(record.time, record.dx, record.dy);
+            if ((record.dwFlags & MOUSE_ABSOLUTE) == 0)
+                return;
+            const DeskLayout& desk = DeskOfThisMove();
+            const bool wholeDesk = (record.dwFlags & MOUSE_VIRTUALDESK) != 0;
+            MonitorRect area = desk.primary;
+            if (wholeDesk) {
+                const ScreenRect box = VirtualScreenOf(desk);
+                area = {desk.primary.x + box.x, desk.primary.y + box.y, box.width, box.height};
             }
+            MoveTo(record.time, area.x + PixelFromAbsolute(record.dx, area.width), area.y + PixelFromAbsolute(record.dy, area.height), area,
+                   wholeDesk);
         }
         for (const ButtonFlag& b : ButtonFlags)
             if ((record.dwFlags & b.flag) != 0)
@@ -313,47 +330,35 @@ public:
     ScreenSize GetPrimaryScreenSize() override
     {
         connection_->Refresh();
-        monitor_ = PrimaryMonitor();
-        return {monitor_->width, monitor_->height};
+        desk_ = connection_->Desk();
+        return {desk_->primary.width, desk_->primary.height};
     }
 
-    // Only the primary output is offered as a monitor as yet: the module
-    // then keeps every move on it, and the virtual screen is that output.
-    std::vector<ScreenRect> GetMonitors() override { return {}; }
-    ScreenRect GetVirtualScreen() override
-    {
-        const MonitorRect monitor = MonitorOfThisMove();
-        return {0, 0, monitor.width, monitor.height};
-    }
-
+    std::vector<ScreenRect> GetMonitors() override { return MonitorsFromPrimary(DeskOfThisMove()); }
+    ScreenRect GetVirtualScreen() override { return VirtualScreenOf(DeskOfThisMove()); }
     std::uint32_t GetTickCount() override { return MonotonicTickCount(); }
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override { SleepMilliseconds(milliseconds); }
 
 protected:
-    // Puts the pointer on pixel (x, y) of `monitor`, the primary output.
-    virtual void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& monitor) = 0;
-    virtual void MoveBy(std::uint32_t time, int dx, int dy) = 0;
+    // Puts the pointer on pixel (x, y) of the compositor's layout, which lies
+    // in `area`: the primary output, or with `wholeDesk` the bounding
+    // rectangle of all outputs.
+    virtual void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& area, bool wholeDesk) = 0;
     virtual void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state) = 0;
 
     Connection& Wayland() { return *connection_; }
 
 private:
-    MonitorRect PrimaryMonitor() const
+    const DeskLayout& DeskOfThisMove()
     {
-        const Output* primary = connection_->Primary();
-        return primary != nullptr ? primary->Rect() : MonitorRect{};
-    }
-
-    MonitorRect MonitorOfThisMove()
-    {
-        if (!monitor_)
-            monitor_ = PrimaryMonitor();
-        return *monitor_;
+        if (!desk_)
+            desk_ = connection_->Desk();
+        return *desk_;
     }
 
     std::unique_ptr<Connection> connection_;
-    std::optional<MonitorRect> monitor_;
+    std::optional<DeskLayout> desk_;
 };
 
 class WlrVirtualPointerServices final : public WaylandInputServices {
@@ -365,29 +370,30 @@ public:
 
     ~WlrVirtualPointerServices() override
     {
+        if (deskPointer_ != nullptr)
+            zwlr_virtual_pointer_v1_destroy(deskPointer_);
         zwlr_virtual_pointer_v1_destroy(pointer_);
         zwlr_virtual_pointer_manager_v1_destroy(manager_);
         Wayland().Flush();
     }
 
 protected:
-    // The pointer is mapped to the primary output: the extent is the
-    // output's, in half pixels, so that odd values name pixel centres.
-    // wlroots turns the position into a fraction of the extent and back;
-    // at the centre no rounding can carry the pointer onto a neighbouring
-    // pixel or over a window's edge.
-    void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& monitor) override
+    // One pointer is mapped to the primary output. Moves over the whole desk
+    // go through a second one, mapped to no output, whose extent wlroots
+    // spreads over the bounding box of all outputs. Positions are given in
+    // half pixels of the area, so that odd values name pixel centres:
+    // wlroots turns them into a fraction of the extent and back, and at the
+    // centre no rounding can carry the pointer onto a neighbouring pixel or
+    // over a window's edge.
+    void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& area, bool wholeDesk) override
     {
+        if (wholeDesk && deskPointer_ == nullptr)
+            deskPointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, nullptr);
+        zwlr_virtual_pointer_v1* pointer = wholeDesk ? deskPointer_ : pointer_;
         const auto half = [](int pixel) { return static_cast<std::uint32_t>(2 * std::max(pixel, 0) + 1); };
         const auto extent = [](int size) { return static_cast<std::uint32_t>(2 * std::max(size, 1)); };
-        zwlr_virtual_pointer_v1_motion_absolute(pointer_, time, half(x), half(y), extent(monitor.width), extent(monitor.height));
-        zwlr_virtual_pointer_v1_frame(pointer_);
-    }
-
-    void MoveBy(std::uint32_t time, int dx, int dy) override
-    {
-        zwlr_virtual_pointer_v1_motion(pointer_, time, wl_fixed_from_int(dx), wl_fixed_from_int(dy));
-        zwlr_virtual_pointer_v1_frame(pointer_);
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, time, half(x - area.x), half(y - area.y), extent(area.width), extent(area.height));
+        zwlr_virtual_pointer_v1_frame(pointer);
     }
 
     void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state) override
@@ -399,6 +405,7 @@ protected:
 private:
     zwlr_virtual_pointer_manager_v1* manager_;
     zwlr_virtual_pointer_v1* pointer_;
+    zwlr_virtual_pointer_v1* deskPointer_ = nullptr;
 };
 
 class KdeFakeInputServices final : public WaylandInputServices {
@@ -417,14 +424,9 @@ public:
 protected:
     // KWin takes global logical coordinates and rounds them to whole
     // pixels, so the pixel's own corner is what lands on it.
-    void MoveTo(std::uint32_t, int x, int y, const MonitorRect& monitor) override
+    void MoveTo(std::uint32_t, int x, int y, const MonitorRect&, bool) override
     {
-        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(monitor.x + x), wl_fixed_from_int(monitor.y + y));
-    }
-
-    void MoveBy(std::uint32_t, int dx, int dy) override
-    {
-        org_kde_kwin_fake_input_pointer_motion(fakeInput_, wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x), wl_fixed_from_int(y));
     }
 
     void Button(std::uint32_t, std::uint32_t button, std::uint32_t state) override

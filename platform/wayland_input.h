@@ -4,8 +4,10 @@
 // window's, which may well be an X11 one through XWayland).
 //
 // Like the X11 services they take the records of the Windows input stream:
-// absolute coordinates are mapped onto the primary output exactly as Windows
-// maps them onto its primary screen. Neither protocol tells a client where
+// absolute coordinates are mapped onto the primary output (or, with the
+// virtual-desk flag, onto the bounding rectangle of all outputs) exactly as
+// Windows maps them, in the compositor's logical pixels from the primary
+// output's corner. Neither protocol tells a client where
 // the pointer is, so GetCursorPos always fails and a move is one step.
 
 #include <memory>

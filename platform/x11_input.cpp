@@ -5,7 +5,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 #include "input/SIMouseKeyboard.h"
@@ -246,26 +245,12 @@ ScreenSize X11InputServices::GetPrimaryScreenSize()
 
 std::vector<ScreenRect> X11InputServices::GetMonitors()
 {
-    const X11Desk& desk = DeskOfThisMove();
-    std::vector<ScreenRect> monitors;
-    for (const MonitorRect& m : desk.monitors)
-        monitors.push_back({m.x - desk.primary.x, m.y - desk.primary.y, m.width, m.height});
-    return monitors;
+    return MonitorsFromPrimary(DeskOfThisMove());
 }
 
 ScreenRect X11InputServices::GetVirtualScreen()
 {
-    const X11Desk& desk = DeskOfThisMove();
-    MonitorRect box = desk.primary;
-    int right = box.x + box.width;
-    int bottom = box.y + box.height;
-    for (const MonitorRect& m : desk.monitors) {
-        box.x = std::min(box.x, m.x);
-        box.y = std::min(box.y, m.y);
-        right = std::max(right, m.x + m.width);
-        bottom = std::max(bottom, m.y + m.height);
-    }
-    return {box.x - desk.primary.x, box.y - desk.primary.y, right - box.x, bottom - box.y};
+    return VirtualScreenOf(DeskOfThisMove());
 }
 
 const X11Desk& X11InputServices::DeskOfThisMove()

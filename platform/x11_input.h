@@ -17,10 +17,7 @@
 struct _XDisplay;
 
 // The monitors as the X server reports them, in root-window pixels.
-struct X11Desk {
-    MonitorRect primary;
-    std::vector<MonitorRect> monitors; // the primary among them
-};
+using X11Desk = DeskLayout;
 
 class X11InputServices : public InputServices {
 public:

@@ -96,20 +96,14 @@ four_monitor_xorg_answers() {
 # Xorg needs root to run without a console of its own.
 start_four_monitor_xorg() {
     [ "$(id -u)" = 0 ] || fail "the four-monitor Xorg server must run as root"
-    local config=$SYSTEM_TEST_TMP/xorg.conf n attempt
+    local config=$SYSTEM_TEST_TMP/xorg.conf
     write_four_monitor_config "$config"
-    for attempt in 1 2 3; do
-        n=$(free_display)
-        spawn XORG Xorg ":$n" -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.$n.log" \
-            -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.$n.stderr"
-        export DISPLAY=":$n"
-        # Ours only while it runs: another server may have taken the number.
-        if wait_for 20 four_monitor_xorg_answers && kill -0 "$SPAWNED_XORG" 2>/dev/null; then
-            return 0
-        fi
-        kill "$SPAWNED_XORG" 2>/dev/null || true
-    done
-    cat "$SYSTEM_TEST_TMP"/xorg.*.log >&2 || true
+    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
+        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
+        wait_for 20 four_monitor_xorg_answers; then
+        return 0
+    fi
+    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
     fail "Xorg with the dummy driver did not start"
 }
 

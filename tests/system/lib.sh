@@ -85,11 +85,6 @@ wait_for() {
     done
 }
 
-# Prints value $1 limited to the range $2..$3.
-clamp() { # value low high
-    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
-}
-
 # Lines in a file, 0 when it does not exist yet.
 line_count() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
@@ -109,17 +104,25 @@ wait_quiet() { # FILE QUIET_MS LIMIT_S
     return 1
 }
 
+# Starts an X server (command and arguments, without a display number) on a
+# display number the server picks itself (-displayfd), so that no other test
+# can take the same number between a look and the start. Sets DISPLAY; the
+# pid is in SPAWNED_NAME. Fails when the server has not said its number in
+# `seconds`.
+start_x_server() { # NAME SECONDS COMMAND ARGS...
+    local name=$1 seconds=$2
+    shift 2
+    local number_file=$SYSTEM_TEST_TMP/display-number.$name
+    : >"$number_file"
+    spawn "$name" "$@" -displayfd 3 3>"$number_file"
+    wait_for "$seconds" test -s "$number_file" || return 1
+    export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+}
+
 start_xvfb() {
-    local size=${1:-1920x1080} n attempt
-    for attempt in 1 2 3; do
-        n=$(free_display)
-        spawn XVFB Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset
-        export DISPLAY=":$n"
-        if wait_for 10 xdpyinfo; then
-            return 0
-        fi
-    done
-    fail "Xvfb did not start"
+    local size=${1:-1920x1080}
+    start_x_server XVFB 10 Xvfb -screen 0 "${size}x24" -nolisten tcp -noreset || fail "Xvfb did not start"
+    wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 }
 
 start_openbox() {

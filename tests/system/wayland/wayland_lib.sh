@@ -51,6 +51,12 @@ motions_after() { # LOG FROM
     tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" { print $2, $3 }'
 }
 
+# Every pixel the pointer came onto or moved to after line FROM of log $1,
+# entering the window included: one "X Y" a line.
+positions_after() { # LOG FROM
+    tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
+}
+
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"

@@ -17,10 +17,8 @@ run_program DISPLAY=":$unserved"
 expect_refusal "unserved display" "^Project1: .*\":$unserved\""
 
 # An X server without XTEST.
-n=$(free_display)
-spawn XVFB Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset -extension XTEST
-export DISPLAY=":$n"
-wait_for 10 xdpyinfo || fail "Xvfb did not start"
+start_x_server XVFB 10 Xvfb -screen 0 800x600x24 -nolisten tcp -noreset -extension XTEST || fail "Xvfb did not start"
+wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 xdpyinfo | grep -q XTEST && fail "this Xvfb still offers XTEST"
 run_program
 expect_refusal "no XTEST" '^Project1: .*XTEST'

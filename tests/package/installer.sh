@@ -4,12 +4,22 @@
 # Files, a Start-menu shortcut, and the "Apps & features" entry; the shortcut
 # starts the program and its window appears; the uninstaller that entry
 # names, run silently, takes all of it away again.
-# The x86 installer runs only where the kernel runs 32-bit code (not on a
-# kernel without IA-32 emulation, where it is reported as not run).
-#   installer_test.sh
+# The x86 installer runs only where the kernel runs 32-bit code; elsewhere
+# its test is skipped, saying why.
+#   installer.sh x86|x64   (installer_x86_test.sh and installer_x64_test.sh)
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/../system/win32/wine_lib.sh"
 source "$(dirname "$0")/../system/x11/x11_lib.sh"
+
+arch=${1:-}
+case "$arch" in
+x86 | x64) FAIL_CONTEXT="$arch installer" ;;
+*) fail "usage: installer.sh x86|x64" ;;
+esac
+if [ "$arch" = x86 ]; then
+    why=$(wine32_unavailable) || fail "$why"
+    [ -z "$why" ] || skip "$why"
+fi
 
 zip=$(dist_file '*-windows.zip')
 unzip -q "$zip" '*/Project1.exe' -d "$SYSTEM_TEST_TMP/zip"
@@ -82,10 +92,9 @@ EOF_TABLE
 }
 
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CLICKER_APP_ID"
-check_installer x64 /usr/lib/wine/wine64 "Program Files" "$CLICKER_NAME (64-bit)" "$uninstall_key.x64"
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    check_installer x86 /usr/lib/wine/wine "Program Files (x86)" "$CLICKER_NAME" "$uninstall_key"
-    echo "PASS: both installers"
+if [ "$arch" = x64 ]; then
+    check_installer x64 "$WINE64" "Program Files" "$CLICKER_NAME (64-bit)" "$uninstall_key.x64"
 else
-    echo "PASS: the x64 installer; the x86 installer NOT RUN: this machine runs no 32-bit code"
+    check_installer x86 "$WINE32" "Program Files (x86)" "$CLICKER_NAME" "$uninstall_key"
 fi
+echo "PASS: the $arch installer"
