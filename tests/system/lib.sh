@@ -234,6 +234,11 @@ expect_click_run() { # LOG FROM X Y
     RUN_PRESSES=$presses
 }
 
+# A value clamped into LOW..HIGH.
+clamp() { # VALUE LOW HIGH
+    if [ "$1" -lt "$2" ]; then echo "$2"; elif [ "$1" -gt "$3" ]; then echo "$3"; else echo "$1"; fi
+}
+
 # Runs $build/Project1 with the given environment changes; sets STATUS and
 # MESSAGE (its whole error output).
 run_program() {
