@@ -38,12 +38,19 @@ int main(int argc, char** argv)
 
     // On a Wayland session some desktops are reached over D-Bus (GNOME's
     // remote-desktop service, the desktop portal), which needs the Qt
-    // application first. An X11 session is looked at before Qt starts, since
-    // Qt ends the process when it finds no display.
+    // application first; Qt ends the process when it cannot reach its window
+    // system, so that is asked before. An X11 session is looked at before Qt
+    // starts, for the same reason.
     ChooseWindowSystem();
     std::optional<QApplication> application;
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::string unreachable;
+        if (!WindowSystemAnswers(unreachable)) {
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), unreachable.c_str());
+            return 1;
+        }
         application.emplace(argc, argv);
+    }
 
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.

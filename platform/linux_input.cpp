@@ -1,6 +1,7 @@
 #include "platform/linux_input.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/remote_desktop_input.h"
 #include "platform/wayland_input.h"
@@ -41,4 +42,15 @@ std::unique_ptr<InputServices> OpenLinuxInputServices(std::string& reason)
     if (wayland != nullptr && *wayland != '\0')
         return OpenFirstInputWay(WaylandWays, "the Wayland compositor at \"" + std::string(wayland) + "\"", reason);
     return OpenX11InputServices(reason);
+}
+
+bool WindowSystemAnswers(std::string& reason)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view name = platform != nullptr ? platform : "";
+    if (name.starts_with("wayland"))
+        return WaylandDisplayAnswers(reason);
+    if (name.starts_with("xcb"))
+        return X11DisplayAnswers(reason);
+    return true;
 }
