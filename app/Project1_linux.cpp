@@ -1,10 +1,12 @@
 // Project1 on Linux: the clicker window on Qt 6 over the mouse input the
-// session offers (a Wayland compositor's own protocol, or XTest on X11).
+// session offers (a Wayland compositor's own protocol, the desktop's
+// remote-desktop service or portal, or XTest on X11).
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
@@ -34,6 +36,22 @@ int main(int argc, char** argv)
 {
     const std::string title = ApplicationTitle(argc > 0 ? argv[0] : "Project1");
 
+    // On a Wayland session some desktops are reached over D-Bus (GNOME's
+    // remote-desktop service, the desktop portal), which needs the Qt
+    // application first; Qt ends the process when it cannot reach its window
+    // system, so that is asked before. An X11 session is looked at before Qt
+    // starts, for the same reason.
+    ChooseWindowSystem();
+    std::optional<QApplication> application;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::string unreachable;
+        if (!WindowSystemAnswers(unreachable)) {
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), unreachable.c_str());
+            return 1;
+        }
+        application.emplace(argc, argv);
+    }
+
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
     std::string reason;
@@ -43,9 +61,9 @@ int main(int argc, char** argv)
         return 1;
     }
     InitializeSIMouseKeyboard(*input);
-    ChooseWindowSystem();
 
-    QApplication application(argc, argv);
+    if (!application)
+        application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
 
     // Declared in the order of need: the timers stop through their host and

@@ -28,28 +28,9 @@ press_stat() {
     click_control "$1" Button1
 }
 
-# Lines in a file, 0 when it does not exist yet.
-line_count() {
-    if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
-}
-
 # The number of press lines in a click-target log after line FROM.
 presses_after() { # FILE FROM
     tail -n +"$(($2 + 1))" "$1" | grep -c '^press ' || true
-}
-
-# Waits until a click-target log has had no new line for QUIET_MS, at most
-# LIMIT_S seconds.
-wait_quiet() { # FILE QUIET_MS LIMIT_S
-    local before after deadline=$((SECONDS + $3))
-    before=$(line_count "$1")
-    while [ $SECONDS -lt $deadline ]; do
-        sleep "$(awk -v ms="$2" 'BEGIN { printf "%.3f", ms / 1000 }')"
-        after=$(line_count "$1")
-        [ "$after" != "$before" ] || return 0
-        before=$after
-    done
-    return 1
 }
 
 # Stops a process we spawned (our child), by pid, and reaps it.

@@ -1,11 +1,12 @@
 # The Linux platform: mouse injection through the Wayland compositor's own
-# protocol or through XTest (RandR for the primary monitor), chosen by the
-# session, and the window framework on Qt 6 Widgets.
+# protocol, the desktop's remote-desktop service or portal, or XTest (RandR
+# for the primary monitor), chosen by the session, and the window framework
+# on Qt 6 Widgets.
 find_package(X11 REQUIRED)
 if(NOT X11_XTest_FOUND OR NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXtst and libXrandr are needed (Debian: libxtst-dev libxrandr-dev)")
 endif()
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 include(${PROJECT_SOURCE_DIR}/cmake/WaylandProtocols.cmake)
 
 add_library(linux_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_clock.cpp)
@@ -25,9 +26,22 @@ wayland_client_protocol(wayland_input ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-outp
 target_include_directories(wayland_input PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(wayland_input PUBLIC simousekeyboard monitor_rect PRIVATE linux_clock PkgConfig::WAYLAND_CLIENT)
 
+# On desktops that offer no Wayland protocol for it: the desktop's
+# remote-desktop session over D-Bus (GNOME's own service, or the portal).
+add_library(remote_desktop_input STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/remote_pointer_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbus_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portal_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_desktop_input.cpp)
+target_include_directories(remote_desktop_input PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(remote_desktop_input PUBLIC simousekeyboard linux_clock Qt6::DBus)
+# The portal's answers arrive as D-Bus signals, which need a slot.
+set_target_properties(remote_desktop_input PROPERTIES AUTOMOC ON)
+
 add_library(linux_input STATIC ${CMAKE_CURRENT_LIST_DIR}/linux_input.cpp)
 target_include_directories(linux_input PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(linux_input PUBLIC simousekeyboard PRIVATE wayland_input x11_input)
+target_link_libraries(linux_input PUBLIC simousekeyboard PRIVATE wayland_input remote_desktop_input x11_input)
 
 # The timers need only Qt's event loop; the benchmark measures them alone.
 add_library(qt_timer_host STATIC ${CMAKE_CURRENT_LIST_DIR}/qt_timer_host.cpp)

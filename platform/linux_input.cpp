@@ -1,7 +1,9 @@
 #include "platform/linux_input.h"
 
 #include <cstdlib>
+#include <string_view>
 
+#include "platform/remote_desktop_input.h"
 #include "platform/wayland_input.h"
 #include "platform/x11_input.h"
 
@@ -11,6 +13,7 @@ namespace {
 constexpr InputWay WaylandWays[] = {
     {OpenWlrVirtualPointerInputServices, "zwlr_virtual_pointer_manager_v1 (sway and other wlroots compositors)"},
     {OpenKdeFakeInputServices, "org_kde_kwin_fake_input (KDE Plasma)"},
+    {OpenRemoteDesktopInputServices, "org.gnome.Mutter.RemoteDesktop (GNOME) or the org.freedesktop.portal.Desktop portal"},
 };
 
 } // namespace
@@ -39,4 +42,15 @@ std::unique_ptr<InputServices> OpenLinuxInputServices(std::string& reason)
     if (wayland != nullptr && *wayland != '\0')
         return OpenFirstInputWay(WaylandWays, "the Wayland compositor at \"" + std::string(wayland) + "\"", reason);
     return OpenX11InputServices(reason);
+}
+
+bool WindowSystemAnswers(std::string& reason)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view name = platform != nullptr ? platform : "";
+    if (name.starts_with("wayland"))
+        return WaylandDisplayAnswers(reason);
+    if (name.starts_with("xcb"))
+        return X11DisplayAnswers(reason);
+    return true;
 }

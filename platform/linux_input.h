@@ -25,3 +25,9 @@ std::unique_ptr<InputServices> OpenFirstInputWay(std::span<const InputWay> ways,
 // The input services for this session (WAYLAND_DISPLAY, else DISPLAY). On
 // failure returns nullptr and puts one line, fit to print, into `reason`.
 std::unique_ptr<InputServices> OpenLinuxInputServices(std::string& reason);
+
+// Whether the window system that QT_QPA_PLATFORM names ("wayland" or "xcb")
+// takes a connection; Qt ends the process when it does not, so the program
+// asks first. If not, one printable line in `reason`. Any other platform
+// plugin is left to Qt.
+bool WindowSystemAnswers(std::string& reason);

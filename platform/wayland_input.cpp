@@ -49,6 +49,15 @@ std::string WaylandDisplayName()
     return name != nullptr ? name : "";
 }
 
+// The session's Wayland display, or nullptr with a printable reason.
+wl_display* ConnectWaylandDisplay(std::string& reason)
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        reason = "cannot connect to the Wayland display \"" + WaylandDisplayName() + "\"";
+    return display;
+}
+
 std::string ExecutablePath()
 {
     char path[PATH_MAX];
@@ -100,11 +109,9 @@ public:
     static std::unique_ptr<Connection> Open(std::string& reason)
     {
         const std::string name = WaylandDisplayName();
-        wl_display* display = wl_display_connect(nullptr);
-        if (display == nullptr) {
-            reason = "cannot connect to the Wayland display \"" + name + "\"";
+        wl_display* display = ConnectWaylandDisplay(reason);
+        if (display == nullptr)
             return nullptr;
-        }
         std::unique_ptr<Connection> connection(new Connection(display));
         // The first round trip brings the globals, the second the outputs'
         // places, asked for once the xdg-output manager is known.
@@ -519,4 +526,13 @@ std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason)
     }
     SleepMilliseconds(NewPointerSettleMs);
     return std::make_unique<KdeFakeInputServices>(std::move(connection), fakeInput);
+}
+
+bool WaylandDisplayAnswers(std::string& reason)
+{
+    wl_display* display = ConnectWaylandDisplay(reason);
+    if (display == nullptr)
+        return false;
+    wl_display_disconnect(display);
+    return true;
 }

@@ -37,3 +37,7 @@ std::unique_ptr<InputServices> OpenWlrVirtualPointerInputServices(std::string& r
 // KDE Plasma (KWin): org_kde_kwin_fake_input. KWin offers it only to a
 // program named by absolute path in a desktop entry that asks for it.
 std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason);
+
+// Whether the session's Wayland display takes a connection; if not, one
+// printable line in `reason`.
+bool WaylandDisplayAnswers(std::string& reason);

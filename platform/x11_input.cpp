@@ -270,7 +270,10 @@ void X11InputServices::Sleep(std::uint32_t milliseconds)
     SleepMilliseconds(milliseconds);
 }
 
-std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
+namespace {
+
+// The display that DISPLAY names, or nullptr with a printable reason.
+Display* OpenNamedDisplay(std::string& reason)
 {
     const std::string name = DisplayName();
     if (name.empty()) {
@@ -278,10 +281,28 @@ std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
         return nullptr;
     }
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    if (display == nullptr)
         reason = "cannot open the X display \"" + name + "\"";
+    return display;
+}
+
+} // namespace
+
+bool X11DisplayAnswers(std::string& reason)
+{
+    Display* display = OpenNamedDisplay(reason);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
+{
+    Display* display = OpenNamedDisplay(reason);
+    if (display == nullptr)
         return nullptr;
-    }
+    const std::string name = DisplayName();
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;

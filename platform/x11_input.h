@@ -60,3 +60,7 @@ private:
 // Opens the X display named by DISPLAY and checks for XTest once. On failure
 // returns nullptr and puts a one-line reason, fit to print, into `reason`.
 std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason);
+
+// Whether the X display that DISPLAY names takes a connection; if not, one
+// printable line in `reason`.
+bool X11DisplayAnswers(std::string& reason);

@@ -5,6 +5,10 @@
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
+#   start_session_bus NAME   # a private D-Bus session bus; sets DBUS_SESSION_BUS_ADDRESS
+#   start_pipewire           # PipeWire for that bus and runtime dir
+#   start_mutter 1920x1080 [--xwayland]  # headless GNOME compositor; sets
+#                            # WAYLAND_DISPLAY (and DISPLAY, XAUTHORITY)
 #   start_sway 1920x1080 [SCALE] # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
 #   start_kwin 1920x1080 [SCALE] # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
@@ -81,6 +85,25 @@ wait_for() {
     done
 }
 
+# Lines in a file, 0 when it does not exist yet.
+line_count() {
+    if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+# Waits until a click-target log has had no new line for QUIET_MS, at most
+# LIMIT_S seconds.
+wait_quiet() { # FILE QUIET_MS LIMIT_S
+    local before after deadline=$((SECONDS + $3))
+    before=$(line_count "$1")
+    while [ $SECONDS -lt $deadline ]; do
+        sleep "$(awk -v ms="$2" 'BEGIN { printf "%.3f", ms / 1000 }')"
+        after=$(line_count "$1")
+        [ "$after" != "$before" ] || return 0
+        before=$after
+    done
+    return 1
+}
+
 # Starts an X server (command and arguments, without a display number) on a
 # display number the server picks itself (-displayfd), so that no other test
 # can take the same number between a look and the start. Sets DISPLAY; the
@@ -119,6 +142,67 @@ start_wine() {
 use_own_runtime_dir() {
     export XDG_RUNTIME_DIR=$SYSTEM_TEST_TMP/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+}
+
+# Succeeds while NAME has an owner on the session bus. Asking starts nothing.
+bus_has_name() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# A session bus of its own (NAME tells several apart). It starts no services
+# on demand: everything on it is started, and stopped, by the test.
+start_session_bus() {
+    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
+    cat >"$config" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$socket</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    spawn "BUS_$name" dbus-daemon --nofork --config-file="$config"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
+    wait_for 10 bus_has_name org.freedesktop.DBus || fail "the session bus $name did not start"
+}
+
+start_pipewire() {
+    spawn PIPEWIRE pipewire
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+}
+
+# Headless Mutter with one virtual monitor, on the session bus and PipeWire
+# started before; what it says goes to mutter.log in the test's folder.
+# With --xwayland it runs XWayland too, and a placeholder command of ours
+# inside the session hands over XWayland's DISPLAY and XAUTHORITY (Mutter
+# ends when that command ends, so it is stopped first).
+start_mutter() {
+    local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
+    export WAYLAND_DISPLAY=clicker-mutter-$$
+    if [ "$xwayland" = --xwayland ]; then
+        spawn MUTTER mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
+            -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
+        DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
+        XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
+        export DISPLAY XAUTHORITY
+        # The placeholder is Mutter's child: stopped before Mutter, by pid.
+        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep) || fail "Mutter's session command is missing"
+        SYSTEM_TEST_PIDS+=("$placeholder")
+        SPAWNED_MUTTER_SESSION=$placeholder
+        wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
+    else
+        spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
+            2>"$SYSTEM_TEST_TMP/mutter.log"
+    fi
+    wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
+    wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
 }
 
 # The clicks a click target logged after line FROM of LOG: its press and

@@ -20,4 +20,8 @@ expect_refusal "KWin without a desktop entry" \
 # A Wayland display nobody serves, with an X display at hand.
 run_program WAYLAND_DISPLAY="$SYSTEM_TEST_TMP/no-compositor"
 expect_refusal "unserved Wayland display" "^Project1: cannot connect to the Wayland display \"$SYSTEM_TEST_TMP/no-compositor\""
-echo "PASS: refused on KWin without a desktop entry and on an unserved Wayland display, before any window"
+# The same with no X display either: the window would have to be a Wayland
+# one, and Qt cannot reach the compositor; still one line, not Qt's abort.
+run_program -u DISPLAY WAYLAND_DISPLAY="$SYSTEM_TEST_TMP/no-compositor"
+expect_refusal "unserved Wayland display, no X display" "^Project1: cannot connect to the Wayland display \"$SYSTEM_TEST_TMP/no-compositor\""
+echo "PASS: refused on KWin without a desktop entry and on an unserved Wayland display (with and without an X display), before any window"

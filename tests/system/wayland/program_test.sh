@@ -6,7 +6,7 @@
 # among them; a click run clicks at the point at the period's rate, every
 # press released, nothing after the run. On KWin the window stays above a
 # native window opened after it.
-#   program_test.sh BUILD_DIR sway|kwin
+#   program_test.sh BUILD_DIR sway|kwin|mutter
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 source "$(dirname "$0")/../x11/x11_lib.sh"
@@ -66,7 +66,9 @@ if [ "$kind" = kwin ]; then
     [ "$(pointer_position)" = "$bare" ] || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"
     echo "kwin: the program's window stays above a native window opened after it"
 else
-    echo "$kind: the native window saw the pointer on the program's window $native_saw times (sway keeps no X window on top)"
+    note=""
+    [ "$kind" != sway ] || note=" (sway keeps no X window on top)"
+    echo "$kind: the native window saw the pointer on the program's window $native_saw times$note"
 fi
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
 echo "PASS: $kind: position tests exact (corners included), run clicked $RUN_PRESSES times at the point"

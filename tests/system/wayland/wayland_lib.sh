@@ -22,6 +22,13 @@ start_compositor() {
         export XDG_DATA_DIRS=$SYSTEM_TEST_TMP/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
         start_kwin "$size" "$scale"
         ;;
+    mutter)
+        # GNOME's compositor needs a session bus and PipeWire of its own.
+        use_own_runtime_dir
+        start_session_bus mutter
+        start_pipewire
+        start_mutter "${size%@*}" --xwayland
+        ;;
     *) fail "no such compositor: $kind" ;;
     esac
 }
@@ -56,14 +63,37 @@ last_position() {
 }
 
 # Stops what start_compositor started, by pid: the compositor (its XWayland
-# ends with it), then KWin's bus.
+# ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
     local name pid
-    for name in SWAY KWIN KWIN_BUS; do
+    for name in SWAY KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
         pid=$(eval echo "\${SPAWNED_$name:-}")
         [ -n "$pid" ] || continue
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         unset "SPAWNED_$name"
     done
+}
+
+# The real desktop portal (xdg-desktop-portal) on the session bus, with the
+# tests' backend as this desktop's remote-desktop and screen-cast portal:
+# found through a .portal file of ours, chosen by the desktop's name.
+# The backend shares a monitor of size $1, logs into $2, and refuses the
+# consent step while file $3 says "refuse".
+start_portal() {
+    local size=$1 backend_log=$2 answer=$3 portals=$SYSTEM_TEST_TMP/portals
+    local name=org.freedesktop.impl.portal.desktop.clickertest
+    mkdir -p "$portals"
+    cat >"$portals/clickertest.portal" <<PORTAL
+[portal]
+DBusName=$name
+Interfaces=org.freedesktop.impl.portal.RemoteDesktop;org.freedesktop.impl.portal.ScreenCast;
+UseIn=clickertest
+PORTAL
+    spawn BACKEND "$build/test_portal_backend" --name "$name" --log "$backend_log" --size "$size" --answer "$answer"
+    wait_for 10 bus_has_name "$name" || fail "the test portal backend did not start"
+    # The portal reads its backends once, at its start.
+    XDG_DESKTOP_PORTAL_DIR=$portals XDG_CURRENT_DESKTOP=clickertest \
+        spawn PORTAL /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
+    wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The mouse module over GNOME's remote-desktop service, on headless Mutter
+# with one monitor of the given size: the stream tells that size, a move and
+# a click land exactly on targets across the monitor, its corners and far off
+# it (on the nearest edge point) in a native Wayland window, and each button
+# code arrives as the matching button.
+#   mutter_input_test.sh BUILD_DIR WIDTHxHEIGHT
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+size=$2
+width=${size%x*}
+height=${size#*x}
+log=$SYSTEM_TEST_TMP/target.log
+
+use_own_runtime_dir
+start_session_bus main
+start_pipewire
+start_mutter "$size"
+start_native_window "$build/wayland_click_target" "$log" --fullscreen
+
+[ "$("$build/remote_desktop_probe" mutter size)" = "$width $height" ] || fail "the stream's size is not $width $height"
+
+targets=(
+    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
+    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
+    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
+    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
+    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648
+)
+for ((x = 3; x < width; x += 197)); do
+    for ((y = 5; y < height; y += 179)); do targets+=("$x" "$y"); done
+done
+
+steps=()
+expected=""
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+    tx=${targets[i]}
+    ty=${targets[i + 1]}
+    steps+=(move "$tx" "$ty" click 1)
+    expected+="$(clamp "$tx" 0 $((width - 1))) $(clamp "$ty" 0 $((height - 1)))"$'\n'
+done
+# This seat has no mouse of its own: it gains the session's pointer a moment
+# after the session starts, and the window can take events only from then
+# on. A user's first press of "Stat" comes much later; the probe waits.
+settle=(wait 200)
+from=$(wc -l <"$log")
+"$build/remote_desktop_probe" mutter "${settle[@]}" "${steps[@]}" wait 300 || fail "the probe failed"
+wait_quiet "$log" 300 10 || fail "the target kept getting events"
+actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" && $2 == 1 { print $3, $4 }')
+moves=$((${#targets[@]} / 2))
+if [ "$actual" != "${expected%$'\n'}" ]; then
+    diff <(echo "${expected%$'\n'}") <(echo "$actual") | head -20 >&2
+    fail "clicks did not land on the targets' pixels on $size"
+fi
+releases=$(tail -n +"$((from + 1))" "$log" | grep -c '^release 1 ' || true)
+[ "$releases" -eq "$moves" ] || fail "$moves presses but $releases releases"
+
+# Button codes: 1, 2, 4 are left, right, middle (X numbers them 1, 3, 2);
+# 0, 3, 8 bring nothing.
+from=$(wc -l <"$log")
+"$build/remote_desktop_probe" mutter "${settle[@]}" move 700 400 click 0 click 3 click 8 click 1 click 0 click 2 click 3 click 4 click 8 wait 300
+wait_quiet "$log" 300 10 || fail "the target kept getting events"
+actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
+wanted="press 1 700 400
+release 1 700 400
+press 3 700 400
+release 3 700 400
+press 2 700 400
+release 2 700 400"
+[ "$actual" = "$wanted" ] || fail "button codes arrived as: $actual"
+echo "PASS: $moves clicks exact on $size through Mutter's remote desktop; codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

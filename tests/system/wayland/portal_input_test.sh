@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The mouse module over the desktop portal: the real xdg-desktop-portal
+# between it and a backend of the tests' own, which grants the request,
+# shares one monitor of the given size and logs every call it is handed.
+# The whole conversation is checked: the session's set-up (a pointer, one
+# monitor), each move mapped exactly onto the monitor's pixels (the
+# nearest edge point for targets off it), each button code as its Linux
+# button, and the session closed at the end.
+#   portal_input_test.sh BUILD_DIR WIDTHxHEIGHT
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+size=$2
+width=${size%x*}
+height=${size#*x}
+backend_log=$SYSTEM_TEST_TMP/backend.log
+answer=$SYSTEM_TEST_TMP/answer
+
+use_own_runtime_dir
+start_session_bus main
+echo grant >"$answer"
+start_portal "$size" "$backend_log" "$answer"
+
+targets=(
+    0 0   $((width - 1)) $((height - 1))   500 550   $((width / 3)) $((height / 3))   1 1
+    -5 300   "$width" "$height"   2147483647 -2147483648
+)
+steps=(size)
+expected="CreateSession
+SelectDevices types=2
+SelectSources types=1 multiple=0
+Start
+NotifyPointerMotion dx=0 dy=0"
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+    tx=${targets[i]}
+    ty=${targets[i + 1]}
+    steps+=(move "$tx" "$ty" click 1)
+    expected+="
+NotifyPointerMotionAbsolute stream=42 x=$(clamp "$tx" 0 $((width - 1))) y=$(clamp "$ty" 0 $((height - 1)))
+NotifyPointerButton button=272 state=1
+NotifyPointerButton button=272 state=0"
+done
+# Codes 0, 3, 8 name no button; 2 and 4 are right and middle.
+steps+=(click 0 click 2 click 3 click 4 click 8)
+expected+="
+NotifyPointerButton button=273 state=1
+NotifyPointerButton button=273 state=0
+NotifyPointerButton button=274 state=1
+NotifyPointerButton button=274 state=0
+Close"
+
+probe_size=$("$build/remote_desktop_probe" portal "${steps[@]}") || fail "the probe was refused"
+[ "$probe_size" = "$width $height" ] || fail "the module sees a screen of '$probe_size', want $width $height"
+wait_quiet "$backend_log" 300 10 || true
+if [ "$(cat "$backend_log")" != "$expected" ]; then
+    diff <(echo "$expected") "$backend_log" >&2 || true
+    fail "the backend was handed something else than expected"
+fi
+echo "PASS: through the real portal on $size: $((${#targets[@]} / 2)) exact moves with clicks, button codes mapped, session closed"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Project1 on a Wayland desktop whose only way in is the desktop portal: its
+# window on XWayland (headless Mutter), its bus one on which only the real
+# xdg-desktop-portal and the tests' backend live. With neither GNOME's service
+# nor a portal, and for a user who says no in the consent dialog, the program
+# says why in one line and ends with status 1 before any window appears; a
+# user who says yes gets a working program: the position test and a click
+# run reach the backend exactly as typed.
+#   portal_program_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+backend_log=$SYSTEM_TEST_TMP/backend.log
+answer=$SYSTEM_TEST_TMP/answer
+
+use_own_runtime_dir
+start_session_bus desktop
+start_pipewire
+start_mutter 1920x1080 --xwayland
+# Runs the program to its end; sets STATUS and MESSAGE (its error output),
+# and checks that it said one line.
+run_to_refusal() { # what
+    STATUS=0
+    MESSAGE=$(timeout 30 "$build/Project1" 2>&1 >/dev/null) || STATUS=$?
+    echo "$1: status $STATUS, '$MESSAGE'"
+    [ "$STATUS" -eq 1 ] || fail "$1: the program ended with status $STATUS"
+    [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
+}
+
+# The program's bus: no Mutter service there, and at first no portal either.
+start_session_bus portal
+run_to_refusal "no way in"
+grep -q '^Project1: .*org.gnome.Mutter.RemoteDesktop.*org.freedesktop.portal.Desktop' <<<"$MESSAGE" ||
+    fail "the line does not name what is missing: $MESSAGE"
+
+echo refuse >"$answer"
+start_portal 1920x1080 "$backend_log" "$answer"
+run_to_refusal "refused"
+grep -q '^Project1: .*refused' <<<"$MESSAGE" || fail "the line does not say the desktop refused: $MESSAGE"
+grep -q '^Close$' "$backend_log" || fail "the refused session was not closed: $(cat "$backend_log")"
+
+# Granted: the program runs; what it sends arrives as typed.
+echo grant >"$answer"
+: >"$backend_log"
+spawn PROGRAM "$build/Project1"
+window=$(wait_window 2013-11.11) || fail "the program's window did not appear after the grant"
+sleep 1
+type_into "$window" Edit1 437
+type_into "$window" Edit2 611
+click_control "$window" CheckBox1
+click_control "$window" Button1
+wait_quiet "$backend_log" 300 10 || true
+moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
+[ "$moves" -eq 1 ] || fail "the position test sent $moves moves, want 1"
+grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
+! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
+
+type_into "$window" Edit5 20
+type_into "$window" Edit6 1000
+click_control "$window" CheckBox1
+click_control "$window" Button1
+sleep 2
+wait_quiet "$backend_log" 300 10 || true
+presses=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
+releases=$(grep -c '^NotifyPointerButton button=272 state=0$' "$backend_log" || true)
+echo "granted: run of 1000 ms every 20 ms sent $presses presses, $releases releases"
+[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses presses, want 45 to 51"
+[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+[ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 2 ] ||
+    fail "the run's move did not go to 437 611: $(grep Absolute "$backend_log")"
+sleep 1
+[ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$presses" ] ||
+    fail "presses arrived after the run had ended"
+echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed"

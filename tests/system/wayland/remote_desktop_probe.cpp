@@ -1,0 +1,88 @@
+// Drives the mouse module over one remote-desktop service, as the program
+// does, one session for the whole command line:
+//
+//   remote_desktop_probe mutter|portal STEP...
+//     size            prints the primary screen's size as "W H"
+//     move X Y        MoveCursorTo(X, Y, 2000, 0)
+//     click CODE      MouseButtonDown(CODE), MouseButtonUp(CODE)
+//     wait MS         a pause, so that the compositor catches up
+//
+// Where the pointer went is seen by a window under it, not here: these
+// services cannot read the pointer back. Exits 1 with the service's one-line
+// reason when the session cannot be had.
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "input/SIMouseKeyboard.h"
+#include "platform/linux_clock.h"
+#include "platform/mutter_input.h"
+#include "platform/portal_input.h"
+#include "tests/system/probe_commands.h"
+
+namespace {
+
+std::unique_ptr<InputServices> Open(const std::string& which, std::string& reason)
+{
+    if (which == "mutter")
+        return OpenMutterInputServices(reason);
+    if (which == "portal") {
+        PortalRefusal refusal = PortalRefusal::None;
+        return OpenPortalInputServices(reason, refusal);
+    }
+    reason = "unknown service '" + which + "' (want mutter or portal)";
+    return nullptr;
+}
+
+bool Run(InputServices& services, int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string step = argv[i];
+        long long a = 0;
+        long long b = 0;
+        if (step == "size") {
+            const ScreenSize size = services.GetPrimaryScreenSize();
+            std::printf("%d %d\n", size.width, size.height);
+            std::fflush(stdout);
+        } else if (step == "move" && i + 2 < argc && ParseProbeNumber(argv[i + 1], INT32_MIN, INT32_MAX, a) &&
+                   ParseProbeNumber(argv[i + 2], INT32_MIN, INT32_MAX, b)) {
+            MoveCursorTo(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), 2000, 0);
+            i += 2;
+        } else if (step == "click" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 65535, a)) {
+            MouseButtonDown(static_cast<std::uint16_t>(a));
+            MouseButtonUp(static_cast<std::uint16_t>(a));
+            i += 1;
+        } else if (step == "wait" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 60000, a)) {
+            SleepMilliseconds(static_cast<std::uint32_t>(a));
+            i += 1;
+        } else {
+            std::fprintf(stderr, "remote_desktop_probe: bad step '%s'\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: remote_desktop_probe mutter|portal STEP...\n");
+        return 2;
+    }
+    QCoreApplication application(argc, argv);
+    std::string reason;
+    const auto services = Open(argv[1], reason);
+    if (!services) {
+        std::fprintf(stderr, "remote_desktop_probe: %s\n", reason.empty() ? "the service is not on the session bus" : reason.c_str());
+        return 1;
+    }
+    InitializeSIMouseKeyboard(*services);
+    return Run(*services, argc - 2, argv + 2) ? 0 : 2;
+}
