@@ -57,8 +57,7 @@ moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
 ! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
 
-type_into "$window" Edit5 20
-type_into "$window" Edit6 1000
+set_run "$window" 20 1000
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2
