@@ -16,6 +16,12 @@
 
 set -euo pipefail
 
+# Loaded once, however many of the libraries source it: a second load would
+# make a second temporary folder and forget what the first one had started
+# and been told (DESIGN_QUERY).
+[ -z "${SYSTEM_TEST_LIB_LOADED:-}" ] || return 0
+SYSTEM_TEST_LIB_LOADED=1
+
 # shellcheck source=tests/system/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
