@@ -30,7 +30,13 @@ EMULATION_LIMIT_FACTOR=4
 init_wine_prefix() { # [32]
     local limit=$((120 * WINE_LIMIT_FACTOR))
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        timeout "$limit" "$WINE64" wineboot --init >/dev/null 2>&1
+        timeout "$limit" "$WINE64" wineboot --init >/dev/null 2>&1 || return 1
+        # Made with no display, for programs that need no screen (unit
+        # tests): Wine's null driver gives them windows all the same. Without
+        # any driver, emulated 32-bit Wine crashes after a failed
+        # CreateWindow.
+        [ -n "${DISPLAY:-}" ] || timeout "$limit" "$WINE64" reg add 'HKCU\Software\Wine\Drivers' \
+            /v Graphics /d null /f >/dev/null 2>&1
     elif [ "${1:-}" = 32 ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
         timeout "$limit" "$WINE64" wineboot --update >/dev/null 2>&1
     fi
