@@ -165,16 +165,23 @@ int PrintBox(const std::wstring& title)
     return 0;
 }
 
+// The GUI state of the thread of the top-level window with this caption;
+// false when there is no such window.
+bool ThreadStateOf(const std::wstring& caption, HWND& window, GUITHREADINFO& info)
+{
+    window = FindWindowW(nullptr, caption.c_str());
+    info = GUITHREADINFO{};
+    info.cbSize = sizeof info;
+    return window != nullptr && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+}
+
 // Which window of the window's thread holds the mouse: a drag holds it
 // from the press until the release.
 int PrintCapture(const std::wstring& caption)
 {
-    const HWND window = FindWindowW(nullptr, caption.c_str());
-    if (window == nullptr)
-        return 1;
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+    HWND window = nullptr;
+    GUITHREADINFO info;
+    if (!ThreadStateOf(caption, window, info))
         return 1;
     if (info.hwndCapture == nullptr)
         std::printf("capture none\n");
@@ -187,12 +194,9 @@ int PrintCapture(const std::wstring& caption)
 // PrintWindow: keys typed after a click go there.
 int PrintFocus(const std::wstring& caption)
 {
-    const HWND window = FindWindowW(nullptr, caption.c_str());
-    if (window == nullptr)
-        return 1;
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+    HWND window = nullptr;
+    GUITHREADINFO info;
+    if (!ThreadStateOf(caption, window, info))
         return 1;
     std::printf("focus ");
     if (info.hwndFocus == nullptr || GetParent(info.hwndFocus) != window)
