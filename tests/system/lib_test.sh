@@ -115,6 +115,9 @@ while IFS='|' read -r emulator guest want; do
         sleep 30 &
     fi
     pid=$!
+    # Until the background shell has started the command, it runs our bash.
+    wait_for 10 sh -c '[ "$(readlink "/proc/$0/exe")" != "$1" ]' "$pid" "$(readlink "/proc/$$/exe")" ||
+        fail "the process to look at did not start"
     got=$(EMULATOR_I386=$fake/emu-bash process_program "$pid") || got="(status $?)"
     # Read while the process runs: a relative path goes through its folder.
     got=$(readlink -f "$got") || true
