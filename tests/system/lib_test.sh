@@ -106,8 +106,10 @@ echo "== process_program: the emulated program of an emulator's process, else th
 cp "$(command -v bash)" "$fake/emu-bash"
 saved_options=("${EMULATOR_OPTIONS[@]}")
 # bash -c SCRIPT stands for the emulator and its options; the script keeps
-# bash running (a lone command would replace it).
-EMULATOR_OPTIONS=(-c 'sleep 30; :')
+# bash running, itself, with no child left behind when it is stopped: it
+# waits on a pipe that nobody writes.
+mkfifo "$fake/never"
+EMULATOR_OPTIONS=(-c "read -r -t 30 _ <>$fake/never; :")
 while IFS='|' read -r emulator guest want; do
     if [ -n "$emulator" ]; then
         (cd "$fake" && exec "./$emulator" "${EMULATOR_OPTIONS[@]}" "$guest") &
