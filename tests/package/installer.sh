@@ -81,7 +81,13 @@ EOF_TABLE
     quiet=$(value QuietUninstallString)
     uninstaller=$(sed -n 's/^"\([^"]*\)" \/S$/\1/p' <<<"$quiet")
     [ -n "$uninstaller" ] || fail "$arch: QuietUninstallString is '$quiet'"
-    run "$uninstaller" /S || fail "$arch: the silent uninstall did not start"
+    local status=0
+    run "$uninstaller" /S || status=$?
+    # Measured under emulation: a 32-bit Wine process that has started
+    # another one ends killed (137), not with its own status. The checks
+    # below see whether the uninstaller's copy did its work.
+    [ $status -eq 0 ] || { [ $status -eq 137 ] && [ "${WINE32_MODE:-}" = emulated ]; } ||
+        fail "$arch: the silent uninstall did not start (status $status)"
     wait_for $((60 * WINE_LIMIT_FACTOR)) sh -c '! test -e "$1" && ! test -e "$2"' sh "$folder" "$shortcut" ||
         fail "$arch: after uninstalling, left: $(ls -d "$folder" "$shortcut" 2>/dev/null)"
     ! run reg query "$key" >/dev/null 2>&1 || fail "$arch: the uninstall entry $key is still there"

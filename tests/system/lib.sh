@@ -144,20 +144,27 @@ start_wine() {
     init_wine_prefix || fail "wineboot did not finish"
 }
 
-# Readies this test's 32-bit Windows programs: natively where the kernel runs
-# 32-bit code, else under emulation (use_i386_namespace). Says which in one
-# line; where neither works, the test is skipped, saying why in one line.
-use_wine32() {
-    local mode status=0
-    mode=$(wine32_mode) || status=$?
-    [ $status -ne 2 ] || fail "$mode"
-    [ $status -eq 0 ] || skip "$mode"
-    if [ "$mode" = native ]; then
+# Readies the 32-bit Windows programs: natively where the kernel runs 32-bit
+# code, else under emulation (use_i386_namespace). WINE32_MODE says which,
+# and so does one line. Where neither works: status 1, the reason in
+# WINE32_MODE; a set-up fault fails.
+prepare_wine32() {
+    local status=0
+    WINE32_MODE=$(wine32_mode) || status=$?
+    [ $status -ne 2 ] || fail "$WINE32_MODE"
+    [ $status -eq 0 ] || return 1
+    if [ "$WINE32_MODE" = native ]; then
         echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs natively"
     else
         echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs emulated ($EMULATOR_I386 in a user namespace of this test's own)"
         use_i386_namespace
     fi
+}
+
+# A test's prepare_wine32: where neither works, it is skipped, saying why in
+# one line.
+use_wine32() {
+    prepare_wine32 || skip "$WINE32_MODE"
 }
 
 # A user namespace that runs i386 programs under the emulator, for as long
