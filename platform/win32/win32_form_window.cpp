@@ -1,12 +1,12 @@
-#include "platform/win32_form_window.h"
+#include "platform/win32/win32_form_window.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/win32_dpi.h"
-#include "platform/win32_input.h"
-#include "platform/win32_text.h"
-#include "platform/win32_window_owner.h"
+#include "platform/win32/win32_dpi.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_owner.h"
 #include "ui/WindowPlacement.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/win32_error_display.h"
+#include "platform/win32/win32_error_display.h"
 
-#include "platform/win32_text.h"
+#include "platform/win32/win32_text.h"
 
 void Win32ErrorDisplay::ShowError(const std::string& title, const std::string& text)
 {

@@ -1,10 +1,10 @@
-#include "platform/win32_application.h"
+#include "platform/win32/win32_application.h"
 
 #include <vector>
 
-#include "platform/win32_form_window.h"
-#include "platform/win32_text.h"
-#include "platform/win32_window_owner.h"
+#include "platform/win32/win32_form_window.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_owner.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_timer_host.h"
+#include "platform/win32/win32_timer_host.h"
 
 #include <algorithm>
 #include <utility>
