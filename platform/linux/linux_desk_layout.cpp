@@ -1,4 +1,4 @@
-#include "platform/monitor_rect.h"
+#include "platform/linux/linux_desk_layout.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ std::vector<ScreenRect> MonitorsFromPrimary(const DeskLayout& desk)
     return monitors;
 }
 
-ScreenRect VirtualScreenOf(const DeskLayout& desk)
+MonitorRect WholeDeskOf(const DeskLayout& desk)
 {
     MonitorRect box = desk.primary;
     int right = box.x + box.width;
@@ -21,5 +21,13 @@ ScreenRect VirtualScreenOf(const DeskLayout& desk)
         right = std::max(right, m.x + m.width);
         bottom = std::max(bottom, m.y + m.height);
     }
-    return {box.x - desk.primary.x, box.y - desk.primary.y, right - box.x, bottom - box.y};
+    box.width = right - box.x;
+    box.height = bottom - box.y;
+    return box;
+}
+
+ScreenRect VirtualScreenOf(const DeskLayout& desk)
+{
+    const MonitorRect box = WholeDeskOf(desk);
+    return {box.x - desk.primary.x, box.y - desk.primary.y, box.width, box.height};
 }

@@ -13,6 +13,7 @@ struct MonitorRect {
     int y = 0;
     int width = 0;
     int height = 0;
+    friend bool operator==(const MonitorRect&, const MonitorRect&) = default;
 };
 
 // The monitors as a system reports them.
@@ -24,5 +25,8 @@ struct DeskLayout {
 // Every monitor, from the primary monitor's corner.
 std::vector<ScreenRect> MonitorsFromPrimary(const DeskLayout& desk);
 
-// The bounding rectangle of all monitors, from the primary monitor's corner.
+// The bounding rectangle of all monitors, in the desktop's coordinates.
+MonitorRect WholeDeskOf(const DeskLayout& desk);
+
+// The same, from the primary monitor's corner.
 ScreenRect VirtualScreenOf(const DeskLayout& desk);

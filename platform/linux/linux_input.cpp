@@ -1,11 +1,11 @@
-#include "platform/linux_input.h"
+#include "platform/linux/linux_input.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/remote_desktop_input.h"
-#include "platform/wayland_input.h"
-#include "platform/x11_input.h"
+#include "platform/linux/remote_desktop/remote_desktop_input.h"
+#include "platform/linux/wayland/wayland_input.h"
+#include "platform/linux/x11/x11_input.h"
 
 namespace {
 

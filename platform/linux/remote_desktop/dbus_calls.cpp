@@ -1,4 +1,4 @@
-#include "platform/dbus_calls.h"
+#include "platform/linux/remote_desktop/dbus_calls.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

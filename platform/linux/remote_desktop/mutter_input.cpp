@@ -1,11 +1,11 @@
-#include "platform/mutter_input.h"
+#include "platform/linux/remote_desktop/mutter_input.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
 
-#include "platform/dbus_calls.h"
+#include "platform/linux/remote_desktop/dbus_calls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/portal_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "platform/dbus_calls.h"
+#include "platform/linux/remote_desktop/dbus_calls.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/remote_pointer_input.h"
+#include "platform/linux/remote_desktop/remote_desktop_pointer.h"
 
 class PortalInputServices : public RemotePointerInputServices {
 public:

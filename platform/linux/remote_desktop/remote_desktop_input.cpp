@@ -1,7 +1,7 @@
-#include "platform/remote_desktop_input.h"
+#include "platform/linux/remote_desktop/remote_desktop_input.h"
 
-#include "platform/mutter_input.h"
-#include "platform/portal_input.h"
+#include "platform/linux/remote_desktop/mutter_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 
 std::unique_ptr<InputServices> OpenRemoteDesktopInputServices(std::string& reason)
 {

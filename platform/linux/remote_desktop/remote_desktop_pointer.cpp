@@ -1,7 +1,7 @@
-#include "platform/remote_pointer_input.h"
+#include "platform/linux/remote_desktop/remote_desktop_pointer.h"
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_clock.h"
+#include "platform/linux/linux_clock.h"
 
 namespace {
 

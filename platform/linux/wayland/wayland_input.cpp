@@ -1,4 +1,4 @@
-#include "platform/wayland_input.h"
+#include "platform/linux/wayland/wayland_input.h"
 
 #include <linux/input-event-codes.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 #include "fake-input-client-protocol.h"
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_clock.h"
+#include "platform/linux/linux_clock.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 

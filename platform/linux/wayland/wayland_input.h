@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "input/InputServices.h"
-#include "platform/monitor_rect.h"
+#include "platform/linux/linux_desk_layout.h"
 
 // The output that X and Y count from. Wayland has no primary output: it is
 // the one whose top-left corner is the origin of the compositor's space,

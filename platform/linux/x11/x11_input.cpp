@@ -1,4 +1,4 @@
-#include "platform/x11_input.h"
+#include "platform/linux/x11/x11_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_clock.h"
+#include "platform/linux/linux_clock.h"
 
 namespace {
 

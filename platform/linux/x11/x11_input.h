@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input/InputServices.h"
-#include "platform/monitor_rect.h"
+#include "platform/linux/linux_desk_layout.h"
 
 struct _XDisplay;
 
