@@ -1,4 +1,4 @@
-#include "platform/qt_error_display.h"
+#include "platform/qt/qt_error_display.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/qt_form1_window.h"
+#include "platform/qt/qt_form1_window.h"
 
 #include <QCheckBox>
 #include <QDrag>

@@ -1,4 +1,4 @@
-#include "platform/qt_timer_host.h"
+#include "platform/qt/qt_timer_host.h"
 
 #include <QSocketNotifier>
 
