@@ -4,31 +4,27 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "input/SIMouseKeyboard.h"
-#include "platform/linux/linux_clock.h"
 
 namespace {
 
-// X button numbers: 1 left, 2 middle, 3 right.
-constexpr unsigned int XButtonLeft = 1;
-constexpr unsigned int XButtonMiddle = 2;
-constexpr unsigned int XButtonRight = 3;
-
-struct ButtonFlag {
-    std::uint32_t flag;
-    unsigned int button;
-    bool press;
-};
-
-// In the order Windows acts on the flags of one record.
-constexpr ButtonFlag ButtonFlags[] = {
-    {MOUSE_LEFTDOWN, XButtonLeft, true},     {MOUSE_LEFTUP, XButtonLeft, false},
-    {MOUSE_RIGHTDOWN, XButtonRight, true},   {MOUSE_RIGHTUP, XButtonRight, false},
-    {MOUSE_MIDDLEDOWN, XButtonMiddle, true}, {MOUSE_MIDDLEUP, XButtonMiddle, false},
-};
+// X button numbers (1 left, 2 middle, 3 right) of the Linux button codes.
+unsigned int XButtonOf(std::uint32_t code)
+{
+    switch (code) {
+    case BTN_LEFT:
+        return 1;
+    case BTN_MIDDLE:
+        return 2;
+    case BTN_RIGHT:
+        return 3;
+    }
+    return 0;
+}
 
 // Catches the X errors of the requests made while it lives, so that a
 // refused request is seen by its caller instead of ending the process (what
@@ -111,7 +107,7 @@ std::string DisplayName()
 
 } // namespace
 
-X11InputServices::X11InputServices(Display* display) : display_(display)
+X11PointerWay::X11PointerWay(Display* display) : display_(display)
 {
     int eventBase = 0;
     int errorBase = 0;
@@ -123,12 +119,12 @@ X11InputServices::X11InputServices(Display* display) : display_(display)
     hasRandrMonitors_ = hasRandr_ && (major > 1 || (major == 1 && minor >= 5));
 }
 
-X11InputServices::~X11InputServices()
+X11PointerWay::~X11PointerWay()
 {
     XCloseDisplay(display_);
 }
 
-bool X11InputServices::RandrMonitors(X11Desk& desk)
+bool X11PointerWay::RandrMonitors(DeskLayout& desk)
 {
     XErrorTrap trap(display_);
     int count = 0;
@@ -147,7 +143,7 @@ bool X11InputServices::RandrMonitors(X11Desk& desk)
     return !trap.Failed() && !desk.monitors.empty();
 }
 
-bool X11InputServices::RandrOutputs(X11Desk& desk)
+bool X11PointerWay::RandrOutputs(DeskLayout& desk)
 {
     XErrorTrap trap(display_);
     const Window root = DefaultRootWindow(display_);
@@ -167,9 +163,9 @@ bool X11InputServices::RandrOutputs(X11Desk& desk)
     return !trap.Failed() && !desk.monitors.empty();
 }
 
-X11Desk X11InputServices::ReadDesk()
+DeskLayout X11PointerWay::ReadDesk()
 {
-    X11Desk desk;
+    DeskLayout desk;
     if (hasRandrMonitors_ && RandrMonitors(desk))
         return desk;
     desk = {};
@@ -181,93 +177,29 @@ X11Desk X11InputServices::ReadDesk()
     return desk;
 }
 
-void X11InputServices::SendMouseInput(const MouseRecord& record)
+bool X11PointerWay::MoveTo(const PointerTarget& target)
 {
-    // Windows moves first and then acts on the buttons where the cursor
-    // now stands; a record it refuses is lost whole.
-    if ((record.dwFlags & MOUSE_MOVE) != 0 && !InjectMove(record))
-        return;
-    for (const ButtonFlag& b : ButtonFlags)
-        if ((record.dwFlags & b.flag) != 0 && !InjectButton(b.button, b.press))
-            return;
-}
-
-// The mouse module sends absolute moves only.
-bool X11InputServices::InjectMove(const MouseRecord& record)
-{
-    if ((record.dwFlags & MOUSE_ABSOLUTE) == 0)
-        return false;
-    const X11Desk& desk = DeskOfThisMove();
-    MonitorRect area = desk.primary;
-    if ((record.dwFlags & MOUSE_VIRTUALDESK) != 0) {
-        const ScreenRect box = GetVirtualScreen();
-        area = {desk.primary.x + box.x, desk.primary.y + box.y, box.width, box.height};
-    }
-    const int x = area.x + PixelFromAbsolute(record.dx, area.width);
-    const int y = area.y + PixelFromAbsolute(record.dy, area.height);
     XErrorTrap trap(display_);
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeMotionEvent(display_, -1, target.x, target.y, CurrentTime);
     return !trap.Failed();
 }
 
-bool X11InputServices::InjectButton(unsigned int button, bool press)
+bool X11PointerWay::Button(std::uint32_t code, bool press)
 {
     XErrorTrap trap(display_);
-    XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+    XTestFakeButtonEvent(display_, XButtonOf(code), press ? True : False, CurrentTime);
     return !trap.Failed();
 }
 
-bool X11InputServices::GetCursorPos(ScreenPoint& point)
+bool X11PointerWay::PointerAt(int& x, int& y)
 {
     Window root = 0;
     Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int winX = 0;
     int winY = 0;
     unsigned int mask = 0;
     // False when the pointer is on another screen of this display.
-    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
-    const MonitorRect& primary = DeskOfThisMove().primary;
-    point = {rootX - primary.x, rootY - primary.y};
-    return true;
-}
-
-// A move asks for the screen's size first, so the monitors are read from the
-// server once per move (a change of layout is seen by the next move) and
-// its steps cost no further round trips.
-ScreenSize X11InputServices::GetPrimaryScreenSize()
-{
-    desk_ = ReadDesk();
-    return {desk_->primary.width, desk_->primary.height};
-}
-
-std::vector<ScreenRect> X11InputServices::GetMonitors()
-{
-    return MonitorsFromPrimary(DeskOfThisMove());
-}
-
-ScreenRect X11InputServices::GetVirtualScreen()
-{
-    return VirtualScreenOf(DeskOfThisMove());
-}
-
-const X11Desk& X11InputServices::DeskOfThisMove()
-{
-    if (!desk_)
-        desk_ = ReadDesk();
-    return *desk_;
-}
-
-std::uint32_t X11InputServices::GetTickCount()
-{
-    return MonotonicTickCount();
-}
-
-void X11InputServices::Sleep(std::uint32_t milliseconds)
-{
-    SleepMilliseconds(milliseconds);
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
 }
 
 namespace {
@@ -297,7 +229,7 @@ bool X11DisplayAnswers(std::string& reason)
     return true;
 }
 
-std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
+std::unique_ptr<PointerWay> OpenX11PointerWay(std::string& reason)
 {
     Display* display = OpenNamedDisplay(reason);
     if (display == nullptr)
@@ -312,5 +244,5 @@ std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
         reason = "the X display \"" + name + "\" has no XTEST extension, which mouse input needs";
         return nullptr;
     }
-    return std::make_unique<X11InputServices>(display);
+    return std::make_unique<X11PointerWay>(display);
 }

@@ -1,65 +1,43 @@
 #pragma once
-// Mouse injection on an X server: takes the same records the Windows input
-// stream takes and does with them what Windows does, through XTest. Absolute
-// coordinates are mapped onto the primary monitor (or, with the virtual-desk
-// flag, onto the bounding rectangle of all monitors) the way Windows maps
-// them, and every position is given from the primary monitor's corner as on
-// Windows, so the portable module lands on the same pixel on both systems.
+// Mouse injection on an X server, through XTest.
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "input/InputServices.h"
-#include "platform/linux/linux_desk_layout.h"
+#include "platform/linux/linux_pointer.h"
 
 struct _XDisplay;
 
-// The monitors as the X server reports them, in root-window pixels.
-using X11Desk = DeskLayout;
-
-class X11InputServices : public InputServices {
+// XTest's side of the Linux input core: moves and buttons in root-window
+// pixels, the monitors from RandR, the pointer read back.
+class X11PointerWay final : public PointerWay {
 public:
     // Takes ownership of an open display on which XTest is present.
-    explicit X11InputServices(_XDisplay* display);
-    ~X11InputServices() override;
-    X11InputServices(const X11InputServices&) = delete;
-    X11InputServices& operator=(const X11InputServices&) = delete;
-
-    void SendMouseInput(const MouseRecord& record) override;
-    bool GetCursorPos(ScreenPoint& point) override;
-    ScreenSize GetPrimaryScreenSize() override;
-    std::vector<ScreenRect> GetMonitors() override;
-    ScreenRect GetVirtualScreen() override;
-    std::uint32_t GetTickCount() override;
-    std::uintptr_t GetMessageExtraInfo() override { return 0; }
-    void Sleep(std::uint32_t milliseconds) override;
+    explicit X11PointerWay(_XDisplay* display);
+    ~X11PointerWay() override;
+    X11PointerWay(const X11PointerWay&) = delete;
+    X11PointerWay& operator=(const X11PointerWay&) = delete;
 
     // The monitors as RandR reports them now: its monitor list, else the
     // connected outputs with a CRTC, else the whole screen as one monitor.
     // The primary one is the one marked primary, else the first.
-    X11Desk ReadDesk();
-    MonitorRect PrimaryMonitor() { return ReadDesk().primary; }
+    DeskLayout ReadDesk() override;
+    bool MoveTo(const PointerTarget& target) override;
+    bool Button(std::uint32_t code, bool press) override;
+    bool PointerAt(int& x, int& y) override;
 
 private:
-    bool RandrMonitors(X11Desk& desk);
-    bool RandrOutputs(X11Desk& desk);
-    // False when the server refused the request.
-    bool InjectMove(const MouseRecord& record);
-    bool InjectButton(unsigned int button, bool press);
-    // The monitors as read at the start of the current move.
-    const X11Desk& DeskOfThisMove();
+    bool RandrMonitors(DeskLayout& desk);
+    bool RandrOutputs(DeskLayout& desk);
 
     _XDisplay* display_;
     bool hasRandr_ = false;
     bool hasRandrMonitors_ = false;
-    std::optional<X11Desk> desk_;
 };
 
 // Opens the X display named by DISPLAY and checks for XTest once. On failure
 // returns nullptr and puts a one-line reason, fit to print, into `reason`.
-std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason);
+std::unique_ptr<PointerWay> OpenX11PointerWay(std::string& reason);
 
 // Whether the X display that DISPLAY names takes a connection; if not, one
 // printable line in `reason`.
