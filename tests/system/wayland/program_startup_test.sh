@@ -44,7 +44,9 @@ TABLE
 # what lies where the socket should be. A socket that nobody listens on any
 # more is what a compositor that ended leaves behind.
 touch "$SYSTEM_TEST_TMP/plain-file"
-python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$SYSTEM_TEST_TMP/dead-socket"
+# perl-base is on every Debian system.
+perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 1) or die "$!\n"' \
+    "$SYSTEM_TEST_TMP/dead-socket" || fail "cannot make a socket to leave behind"
 expect_lines <<TABLE
 no socket at the path|^Project1: cannot connect to the Wayland display "$SYSTEM_TEST_TMP/no-compositor": there is no socket at $SYSTEM_TEST_TMP/no-compositor|WAYLAND_DISPLAY=$SYSTEM_TEST_TMP/no-compositor
 no socket, no X display either|^Project1: cannot connect to the Wayland display "$SYSTEM_TEST_TMP/no-compositor": there is no socket|-u DISPLAY WAYLAND_DISPLAY=$SYSTEM_TEST_TMP/no-compositor
