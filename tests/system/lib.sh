@@ -156,7 +156,7 @@ prepare_wine32() {
     if [ "$WINE32_MODE" = native ]; then
         echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs natively"
     else
-        echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs emulated ($EMULATOR_I386 in a user namespace of this test's own)"
+        echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs emulated ($EMULATOR_I386 in a user namespace of its own)"
         use_i386_namespace
     fi
 }
