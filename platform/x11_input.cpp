@@ -30,54 +30,46 @@ constexpr ButtonFlag ButtonFlags[] = {
     {MOUSE_MIDDLEDOWN, XButtonMiddle, true}, {MOUSE_MIDDLEUP, XButtonMiddle, false},
 };
 
-// Catches the X errors of the requests made while it lives, so that a
-// refused request is seen by its caller instead of ending the process (what
-// Xlib's default handler does): a monitor unplugged between two RandR
-// requests only sends the look-up to its fallback. Errors of other
-// connections still go to the handler that was there before.
-class XErrorTrap {
+// Puts the services' X error handler in place while it lives. Xlib has one
+// handler for the whole process (Qt sets its own when it starts) and reads a
+// connection's errors only inside calls on that connection, so with every
+// call of the services inside a scope, every error of their requests reaches
+// their log, however late it is read; none ends the process, as Xlib's
+// default handler would. Errors of other connections go to the handler that
+// was there before. Nested scopes leave the outer one in charge.
+class XErrorScope {
 public:
-    // Every other request on this connection waits for its reply, so no
-    // error of an earlier request can still be on its way.
-    explicit XErrorTrap(Display* display) : display_(display)
+    XErrorScope(Display* display, X11ErrorLog& log) : display_(display), log_(log)
     {
+        if (active_ != nullptr)
+            return;
         previous_ = XSetErrorHandler(Handle);
         active_ = this;
     }
-    ~XErrorTrap()
+    ~XErrorScope()
     {
-        if (!answered_)
-            XSync(display_, False);
+        if (active_ != this)
+            return;
         active_ = nullptr;
         XSetErrorHandler(previous_);
     }
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-
-    // Whether any request made so far failed; waits for the server to
-    // answer them all. One round trip per trap, for an injection too.
-    bool Failed()
-    {
-        XSync(display_, False);
-        answered_ = true;
-        return failed_;
-    }
+    XErrorScope(const XErrorScope&) = delete;
+    XErrorScope& operator=(const XErrorScope&) = delete;
 
 private:
     static int Handle(Display* display, XErrorEvent* error)
     {
         if (active_ != nullptr && display == active_->display_) {
-            active_->failed_ = true;
+            active_->log_.Take(error->serial, error->request_code);
             return 0;
         }
         return active_ != nullptr && active_->previous_ != nullptr ? active_->previous_(display, error) : 0;
     }
 
-    static inline XErrorTrap* active_ = nullptr;
+    static inline XErrorScope* active_ = nullptr;
     Display* display_;
+    X11ErrorLog& log_;
     XErrorHandler previous_ = nullptr;
-    bool failed_ = false;
-    bool answered_ = false;
 };
 
 bool Lit(const MonitorRect& rect)
@@ -111,8 +103,10 @@ std::string DisplayName()
 
 } // namespace
 
-X11InputServices::X11InputServices(Display* display) : display_(display)
+X11InputServices::X11InputServices(Display* display, int injectionOpcode) : display_(display)
 {
+    errors_.injectionOpcode = injectionOpcode;
+    XErrorScope scope(display_, errors_);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -125,12 +119,20 @@ X11InputServices::X11InputServices(Display* display) : display_(display)
 
 X11InputServices::~X11InputServices()
 {
+    // Closing reads the answers still on their way.
+    XErrorScope scope(display_, errors_);
     XCloseDisplay(display_);
+}
+
+bool X11InputServices::Answered(unsigned long first)
+{
+    XSync(display_, False);
+    return !errors_.FailedSince(first);
 }
 
 bool X11InputServices::RandrMonitors(X11Desk& desk)
 {
-    XErrorTrap trap(display_);
+    const unsigned long first = NextRequest(display_);
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
     if (monitors == nullptr)
@@ -144,12 +146,12 @@ bool X11InputServices::RandrMonitors(X11Desk& desk)
         desk.monitors.push_back(rect);
     }
     XRRFreeMonitors(monitors);
-    return !trap.Failed() && !desk.monitors.empty();
+    return Answered(first) && !desk.monitors.empty();
 }
 
 bool X11InputServices::RandrOutputs(X11Desk& desk)
 {
-    XErrorTrap trap(display_);
+    const unsigned long first = NextRequest(display_);
     const Window root = DefaultRootWindow(display_);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root);
     if (resources == nullptr)
@@ -164,11 +166,14 @@ bool X11InputServices::RandrOutputs(X11Desk& desk)
         desk.monitors.push_back(rect);
     }
     XRRFreeScreenResources(resources);
-    return !trap.Failed() && !desk.monitors.empty();
+    return Answered(first) && !desk.monitors.empty();
 }
 
+// A monitor unplugged between two RandR requests makes the later one fail:
+// the look-up then goes to its fallback.
 X11Desk X11InputServices::ReadDesk()
 {
+    XErrorScope scope(display_, errors_);
     X11Desk desk;
     if (hasRandrMonitors_ && RandrMonitors(desk))
         return desk;
@@ -183,13 +188,28 @@ X11Desk X11InputServices::ReadDesk()
 
 void X11InputServices::SendMouseInput(const MouseRecord& record)
 {
-    // Windows moves first and then acts on the buttons where the cursor
-    // now stands; a record it refuses is lost whole.
-    if ((record.dwFlags & MOUSE_MOVE) != 0 && !InjectMove(record))
-        return;
+    XErrorScope scope(display_, errors_);
+    // The answers to earlier records that have arrived are taken in, without
+    // waiting for any, so that they do not pile up unread.
+    XEventsQueued(display_, QueuedAfterReading);
+    // Windows moves first and then acts on the buttons where the cursor now
+    // stands; a record it refuses is lost whole. So a move that buttons
+    // follow waits for the server's answer (one round trip), and a refused
+    // move sends none of them. The buttons of one record go out together,
+    // unanswered: the server refuses a button for its number alone, so a
+    // wait between them would cost a round trip a click and change nothing.
+    bool anyButton = false;
     for (const ButtonFlag& b : ButtonFlags)
-        if ((record.dwFlags & b.flag) != 0 && !InjectButton(b.button, b.press))
+        anyButton = anyButton || (record.dwFlags & b.flag) != 0;
+    if ((record.dwFlags & MOUSE_MOVE) != 0) {
+        const unsigned long first = NextRequest(display_);
+        if (!InjectMove(record) || (anyButton && !Answered(first)))
             return;
+    }
+    for (const ButtonFlag& b : ButtonFlags)
+        if ((record.dwFlags & b.flag) != 0)
+            XTestFakeButtonEvent(display_, b.button, b.press ? True : False, CurrentTime);
+    XFlush(display_);
 }
 
 // The mouse module sends absolute moves only.
@@ -205,16 +225,24 @@ bool X11InputServices::InjectMove(const MouseRecord& record)
     }
     const int x = area.x + PixelFromAbsolute(record.dx, area.width);
     const int y = area.y + PixelFromAbsolute(record.dy, area.height);
-    XErrorTrap trap(display_);
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    return !trap.Failed();
+    XFlush(display_);
+    return true;
 }
 
-bool X11InputServices::InjectButton(unsigned int button, bool press)
+void X11InputServices::SendButton(unsigned int button, bool press)
 {
-    XErrorTrap trap(display_);
+    XErrorScope scope(display_, errors_);
+    XEventsQueued(display_, QueuedAfterReading);
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
-    return !trap.Failed();
+    XFlush(display_);
+}
+
+unsigned long X11InputServices::RefusedInjections()
+{
+    XErrorScope scope(display_, errors_);
+    XSync(display_, False);
+    return errors_.refusedInjections;
 }
 
 bool X11InputServices::GetCursorPos(ScreenPoint& point)
@@ -226,6 +254,7 @@ bool X11InputServices::GetCursorPos(ScreenPoint& point)
     int winX = 0;
     int winY = 0;
     unsigned int mask = 0;
+    XErrorScope scope(display_, errors_);
     // False when the pointer is on another screen of this display.
     if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
         return false;
@@ -303,14 +332,13 @@ std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
     if (display == nullptr)
         return nullptr;
     const std::string name = DisplayName();
+    int opcode = 0;
     int eventBase = 0;
     int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    if (!XQueryExtension(display, "XTEST", &opcode, &eventBase, &errorBase)) {
         XCloseDisplay(display);
         reason = "the X display \"" + name + "\" has no XTEST extension, which mouse input needs";
         return nullptr;
     }
-    return std::make_unique<X11InputServices>(display);
+    return std::make_unique<X11InputServices>(display, opcode);
 }
