@@ -20,9 +20,9 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_clock.h"
-#include "platform/mutter_input.h"
-#include "platform/portal_input.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/remote_desktop/mutter_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 #include "tests/system/probe_commands.h"
 
 namespace {

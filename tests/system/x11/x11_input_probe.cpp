@@ -25,7 +25,7 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/x11_input.h"
+#include "platform/linux/x11/x11_input.h"
 #include "tests/system/probe_commands.h"
 
 namespace {

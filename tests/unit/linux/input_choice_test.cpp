@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
-#include "platform/linux_input.h"
-#include "platform/wayland_input.h"
+#include "tests/fake/fake_platform.h"
+#include "platform/linux/linux_input.h"
+#include "platform/linux/wayland/wayland_input.h"
 
 namespace {
 

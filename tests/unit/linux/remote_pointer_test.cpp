@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/remote_pointer_input.h"
+#include "platform/linux/remote_desktop/remote_desktop_pointer.h"
 
 namespace {
 
