@@ -189,9 +189,7 @@ X11Desk X11InputServices::ReadDesk()
 void X11InputServices::SendMouseInput(const MouseRecord& record)
 {
     XErrorScope scope(display_, errors_);
-    // The answers to earlier records that have arrived are taken in, without
-    // waiting for any, so that they do not pile up unread.
-    XEventsQueued(display_, QueuedAfterReading);
+    TakeInAnswers();
     // Windows moves first and then acts on the buttons where the cursor now
     // stands; a record it refuses is lost whole. So a move that buttons
     // follow waits for the server's answer (one round trip), and a refused
@@ -233,9 +231,22 @@ bool X11InputServices::InjectMove(const MouseRecord& record)
 void X11InputServices::SendButton(unsigned int button, bool press)
 {
     XErrorScope scope(display_, errors_);
-    XEventsQueued(display_, QueuedAfterReading);
+    TakeInAnswers();
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
     XFlush(display_);
+}
+
+// The connection asks for no events, so what the server says to injections
+// that nobody waits for is errors alone, which Xlib takes in only when
+// something reads the connection. Every so many injections it is read,
+// without waiting, so that a stream of refusals cannot pile up unread;
+// reading at every one would cost a system call a click.
+void X11InputServices::TakeInAnswers()
+{
+    if (++unreadInjections_ < InjectionsBetweenReads)
+        return;
+    unreadInjections_ = 0;
+    XEventsQueued(display_, QueuedAfterReading);
 }
 
 unsigned long X11InputServices::RefusedInjections()

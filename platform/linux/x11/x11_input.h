@@ -81,9 +81,14 @@ private:
     bool Answered(unsigned long first);
     // The monitors as read at the start of the current move.
     const X11Desk& DeskOfThisMove();
+    // Reads what the server said, now and then (see the definition).
+    void TakeInAnswers();
+
+    static constexpr unsigned int InjectionsBetweenReads = 64;
 
     _XDisplay* display_;
     X11ErrorLog errors_;
+    unsigned int unreadInjections_ = 0;
     bool hasRandr_ = false;
     bool hasRandrMonitors_ = false;
     std::optional<X11Desk> desk_;
