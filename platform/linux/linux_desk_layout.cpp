@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+DeskLayout DeskOfOneMonitor(ScreenSize size)
+{
+    const MonitorRect monitor{0, 0, size.width, size.height};
+    return {monitor, {monitor}};
+}
+
 std::vector<ScreenRect> MonitorsFromPrimary(const DeskLayout& desk)
 {
     std::vector<ScreenRect> monitors;

@@ -22,6 +22,10 @@ struct DeskLayout {
     std::vector<MonitorRect> monitors; // the primary among them
 };
 
+// A desk of one monitor of `size` at the origin, for a way that sees only
+// the primary monitor.
+DeskLayout DeskOfOneMonitor(ScreenSize size);
+
 // Every monitor, from the primary monitor's corner.
 std::vector<ScreenRect> MonitorsFromPrimary(const DeskLayout& desk);
 

@@ -3,51 +3,70 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/linux/remote_desktop/remote_desktop_input.h"
+#include "platform/linux/linux_startup_lines.h"
+#include "platform/linux/remote_desktop/mutter_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 #include "platform/linux/wayland/wayland_input.h"
 #include "platform/linux/x11/x11_input.h"
 
 namespace {
 
-// Tried in this order on a Wayland session.
-constexpr InputWay WaylandWays[] = {
-    {OpenWlrVirtualPointerInputServices, "zwlr_virtual_pointer_manager_v1 (sway and other wlroots compositors)"},
-    {OpenKdeFakeInputServices, "org_kde_kwin_fake_input (KDE Plasma)"},
-    {OpenRemoteDesktopInputServices, "org.gnome.Mutter.RemoteDesktop (GNOME) or the org.freedesktop.portal.Desktop portal"},
+// The desktop's own protocols first: they ask the user nothing. GNOME's
+// remote-desktop service asks nothing either; the portal shows a dialog.
+constexpr InputWay Ways[] = {
+    {OpenX11PointerWay, SessionKind::X11, "the XTEST extension"},
+    {OpenWlrVirtualPointerWay, SessionKind::Wayland, "zwlr_virtual_pointer_manager_v1 (sway and other wlroots compositors)"},
+    {OpenKdeFakeInputWay, SessionKind::Wayland, "org_kde_kwin_fake_input (KDE Plasma)"},
+    {OpenMutterPointerWay, SessionKind::Wayland, "org.gnome.Mutter.RemoteDesktop (GNOME)"},
+    {OpenPortalPointerWay, SessionKind::Wayland, "the org.freedesktop.portal.Desktop portal's remote control"},
 };
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
 
 } // namespace
 
-std::unique_ptr<InputServices> OpenFirstInputWay(std::span<const InputWay> ways, const std::string& session, std::string& reason)
+std::span<const InputWay> LinuxInputWays()
+{
+    return Ways;
+}
+
+std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
+                                                     std::string& reason)
 {
     std::string first;
     std::string needs;
     for (const InputWay& way : ways) {
+        if (way.session != session)
+            continue;
         std::string why;
-        if (auto services = way.open(why)) {
+        if (auto opened = way.open(why)) {
             reason.clear();
-            return services;
+            return std::make_unique<LinuxPointerInput>(std::move(opened));
         }
         if (first.empty())
             first = why;
         needs += (needs.empty() ? "" : " or ") + std::string(way.needs);
     }
-    reason = !first.empty() ? first : session + " offers no way to inject mouse input: it would need " + needs + "; log in to such a desktop or to an X11 session";
+    reason = !first.empty() ? first : NoWayLine(sessionName, needs);
     return nullptr;
 }
 
-std::unique_ptr<InputServices> OpenLinuxInputServices(std::string& reason)
+std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason)
 {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0')
-        return OpenFirstInputWay(WaylandWays, "the Wayland compositor at \"" + std::string(wayland) + "\"", reason);
-    return OpenX11InputServices(reason);
+    const std::string wayland = Environment("WAYLAND_DISPLAY");
+    if (!wayland.empty())
+        return OpenFirstInputWay(Ways, SessionKind::Wayland, "the Wayland compositor at \"" + wayland + "\"", reason);
+    return OpenFirstInputWay(Ways, SessionKind::X11, "the X display \"" + Environment("DISPLAY") + "\"", reason);
 }
 
 bool WindowSystemAnswers(std::string& reason)
 {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::string_view name = platform != nullptr ? platform : "";
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const std::string_view name = platform;
     if (name.starts_with("wayland"))
         return WaylandDisplayAnswers(reason);
     if (name.starts_with("xcb"))

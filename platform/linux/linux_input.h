@@ -1,5 +1,5 @@
 #pragma once
-// Which way of injecting mouse input a Linux session offers. On a Wayland
+// Which way of injecting mouse input a Linux session gets. On a Wayland
 // session only a Wayland way reaches every window (XTest would reach the
 // XWayland windows alone); XTest serves X11 sessions.
 
@@ -7,24 +7,33 @@
 #include <span>
 #include <string>
 
-#include "input/InputServices.h"
+#include "platform/linux/linux_pointer.h"
 
-// One way of injecting input: `open` returns the services, or nullptr with
-// a printable reason when it applies to the session but cannot serve, or
-// with `reason` left empty when it does not apply.
+enum class SessionKind { X11, Wayland };
+
+// One way of injecting input: `open` returns the way, or nullptr with a
+// printable reason when it applies to the session but cannot serve, or with
+// `reason` left empty when it does not apply.
 struct InputWay {
-    std::unique_ptr<InputServices> (*open)(std::string& reason);
-    // What it needs from the session, for the message when none applies.
+    std::unique_ptr<PointerWay> (*open)(std::string& reason);
+    // The sessions it serves; in others it is not tried.
+    SessionKind session;
+    // What it needs from the session, for the line when none applies.
     const char* needs;
 };
 
-// Opens the first way that serves. Failing that, `reason` is the first
-// reason a way gave, else a line that `session` offers none of `ways`.
-std::unique_ptr<InputServices> OpenFirstInputWay(std::span<const InputWay> ways, const std::string& session, std::string& reason);
+// Every way, in the order they are tried.
+std::span<const InputWay> LinuxInputWays();
+
+// Opens the first of `ways` for `session` that serves. Failing that,
+// `reason` is the first reason a way gave, else a line that `sessionName`
+// offers none of them.
+std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
+                                                     std::string& reason);
 
 // The input services for this session (WAYLAND_DISPLAY, else DISPLAY). On
 // failure returns nullptr and puts one line, fit to print, into `reason`.
-std::unique_ptr<InputServices> OpenLinuxInputServices(std::string& reason);
+std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason);
 
 // Whether the window system that QT_QPA_PLATFORM names ("wayland" or "xcb")
 // takes a connection; Qt ends the process when it does not, so the program

@@ -1,6 +1,9 @@
 #include "platform/linux/remote_desktop/dbus_calls.h"
 
+#include "platform/linux/linux_startup_lines.h"
+
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusVariant>
 
 namespace {
@@ -67,4 +70,12 @@ void EndDBusSession(const QDBusConnection& bus, const DBusTarget& target, const 
     QDBusMessage reply;
     QString error;
     CallDBus(bus, target, method, {}, reply, error, EndMilliseconds);
+}
+
+bool SessionBusAnswers(const QDBusConnection& bus, std::string& reason)
+{
+    if (bus.isConnected())
+        return true;
+    reason = SessionBusUnreachable(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), bus.lastError().message().toStdString());
+    return false;
 }

@@ -10,7 +10,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 #include "input/InputServices.h"
+
+// Whether `bus` (the session bus) is connected; if not, one printable line
+// in `reason` that names the bus and what it answered.
+bool SessionBusAnswers(const QDBusConnection& bus, std::string& reason);
 
 struct DBusTarget {
     QString service;

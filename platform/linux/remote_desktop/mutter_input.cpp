@@ -78,46 +78,48 @@ bool StartAndWaitForStream(QDBusConnection& bus, const QString& session, const Q
 
 } // namespace
 
-MutterInputServices::MutterInputServices(QDBusConnection bus, QString session, QString stream, ScreenSize size)
+MutterPointerWay::MutterPointerWay(QDBusConnection bus, QString session, QString stream, ScreenSize size)
     : bus_(std::move(bus)), session_(std::move(session)), stream_(std::move(stream)), size_(size)
 {
+    // The compositor creates the session's pointer device with its first
+    // event, and a seat that had no pointer before (a headless or remote
+    // session) tells its windows only then: the first real event would
+    // reach nobody. A motion by nothing creates the device at once.
+    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
 }
 
-MutterInputServices::~MutterInputServices()
+MutterPointerWay::~MutterPointerWay()
 {
     EndDBusSession(bus_, SessionTarget(session_), QStringLiteral("Stop"));
 }
 
-ScreenSize MutterInputServices::StreamSize()
+DeskLayout MutterPointerWay::ReadDesk()
 {
     ScreenSize now;
     if (StreamSizeNow(bus_, stream_, now))
         size_ = now;
-    return size_;
+    return DeskOfOneMonitor(size_);
 }
 
-void MutterInputServices::NotifyMotionAbsolute(double x, double y)
+bool MutterPointerWay::MoveTo(const PointerTarget& target)
 {
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, x, y});
+    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionAbsolute"),
+             {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+    return true;
 }
 
-void MutterInputServices::NotifyMotionRelative(double dx, double dy)
+bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionRelative"), {dx, dy});
+    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
+    return true;
 }
 
-void MutterInputServices::NotifyButton(std::int32_t linuxButton, bool pressed)
+std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
 {
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerButton"), {linuxButton, pressed});
-}
-
-std::unique_ptr<MutterInputServices> OpenMutterInputServices(std::string& reason)
-{
+    reason.clear();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(RemoteDesktopService)) {
-        reason.clear();
+    if (!SessionBusAnswers(bus, reason) || !bus.interface()->isServiceRegistered(RemoteDesktopService))
         return nullptr;
-    }
     QString error;
     QString session;
     QString castSession;
@@ -151,7 +153,5 @@ std::unique_ptr<MutterInputServices> OpenMutterInputServices(std::string& reason
         error = QStringLiteral("the stream tells no monitor size");
         return failed("the monitor's size");
     }
-    auto services = std::make_unique<MutterInputServices>(bus, session, stream, size);
-    services->WakePointer();
-    return services;
+    return std::make_unique<MutterPointerWay>(bus, session, stream, size);
 }

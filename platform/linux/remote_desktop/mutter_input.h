@@ -12,21 +12,22 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/remote_desktop/remote_desktop_pointer.h"
+#include "platform/linux/linux_pointer.h"
 
-class MutterInputServices : public RemotePointerInputServices {
+class MutterPointerWay final : public PointerWay {
 public:
     // Takes over a started remote-desktop session and its monitor stream.
-    MutterInputServices(QDBusConnection bus, QString session, QString stream, ScreenSize size);
-    ~MutterInputServices() override;
-    MutterInputServices(const MutterInputServices&) = delete;
-    MutterInputServices& operator=(const MutterInputServices&) = delete;
+    MutterPointerWay(QDBusConnection bus, QString session, QString stream, ScreenSize size);
+    ~MutterPointerWay() override;
+    MutterPointerWay(const MutterPointerWay&) = delete;
+    MutterPointerWay& operator=(const MutterPointerWay&) = delete;
 
-protected:
-    ScreenSize StreamSize() override;
-    void NotifyMotionAbsolute(double x, double y) override;
-    void NotifyMotionRelative(double dx, double dy) override;
-    void NotifyButton(std::int32_t linuxButton, bool pressed) override;
+    // The recorded monitor, the only one this way knows, as the stream
+    // reports it now.
+    DeskLayout ReadDesk() override;
+    // Sent without waiting: calls from one connection arrive in order.
+    bool MoveTo(const PointerTarget& target) override;
+    bool Button(std::uint32_t code, bool press) override;
 
 private:
     QDBusConnection bus_;
@@ -39,4 +40,4 @@ private:
 // returns nullptr with a one-line reason, fit to print, in `reason`, or with
 // `reason` empty when the service is not there. Needs the program's Qt
 // application object.
-std::unique_ptr<MutterInputServices> OpenMutterInputServices(std::string& reason);
+std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason);

@@ -147,24 +147,27 @@ bool FirstStream(const QVariantMap& results, std::uint32_t& node, ScreenSize& si
 
 class PortalOpening {
 public:
-    explicit PortalOpening(std::string& reason, PortalRefusal& refusal) : reason_(reason), refusal_(refusal) {}
+    explicit PortalOpening(std::string& reason) : reason_(reason) {}
 
-    std::unique_ptr<PortalInputServices> Open()
+    std::unique_ptr<PortalPointerWay> Open()
     {
-        if (!bus_.isConnected())
-            return Fail(PortalRefusal::Unavailable, "no D-Bus session bus to reach the desktop portal on");
+        if (!SessionBusAnswers(bus_, reason_))
+            return nullptr;
         if (!bus_.interface()->isServiceRegistered(PortalService))
-            return Fail(PortalRefusal::Unavailable, "no desktop portal (org.freedesktop.portal.Desktop) on the session bus");
+            return Fail("");
         const QVariant devices = ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("AvailableDeviceTypes"));
-        if (!devices.isValid() || (devices.toUInt() & PointerDevice) == 0)
-            return Fail(PortalRefusal::Unavailable, "the desktop portal offers no remote-desktop pointer");
+        if (!devices.isValid())
+            return Fail("the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
+                        "this desktop's portal backend lacks it");
+        if ((devices.toUInt() & PointerDevice) == 0)
+            return Fail("the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer");
         PortalAnswer answer;
         if (!Step(RemoteDesktop, "CreateSession", {QVariantMap{{QStringLiteral("session_handle_token"), NewToken()}}},
                   StepMilliseconds, answer))
             return nullptr;
         session_ = answer.results.value(QStringLiteral("session_handle")).toString();
         if (session_.isEmpty())
-            return Fail(PortalRefusal::Failed, "the desktop portal gave no session");
+            return Fail("the desktop portal gave no session");
         const QDBusObjectPath session(session_);
         if (!Step(RemoteDesktop, "SelectDevices", {QVariant::fromValue(session), QVariantMap{{QStringLiteral("types"), PointerDevice}}},
                   StepMilliseconds, answer))
@@ -177,15 +180,14 @@ public:
         if (!Step(RemoteDesktop, "Start", {QVariant::fromValue(session), QString(), QVariantMap()}, NoTimeout, answer))
             return nullptr;
         if ((answer.results.value(QStringLiteral("devices")).toUInt() & PointerDevice) == 0)
-            return Fail(PortalRefusal::Refused, "the desktop did not grant the pointer");
+            return Fail("the desktop did not grant the pointer");
         std::uint32_t node = 0;
         ScreenSize size;
         if (!FirstStream(answer.results, node, size))
-            return Fail(PortalRefusal::Failed, "the desktop shared no monitor with a size");
-        auto services = std::make_unique<PortalInputServices>(bus_, session_, node, size);
-        session_.clear(); // the services close it now
-        services->WakePointer();
-        return services;
+            return Fail("the desktop shared no monitor with a size");
+        auto way = std::make_unique<PortalPointerWay>(bus_, session_, node, size);
+        session_.clear(); // the way closes it now
+        return way;
     }
 
     ~PortalOpening()
@@ -195,9 +197,8 @@ public:
     }
 
 private:
-    std::nullptr_t Fail(PortalRefusal refusal, const std::string& reason)
+    std::nullptr_t Fail(const std::string& reason)
     {
-        refusal_ = refusal;
         reason_ = reason;
         return nullptr;
     }
@@ -206,32 +207,36 @@ private:
     {
         QString error;
         if (!CallAndAwait(bus_, target, QString::fromLatin1(method), args, timeoutMs, answer, error)) {
-            Fail(PortalRefusal::Failed, std::string("the desktop portal failed at ") + method + ": " + error.toStdString());
+            Fail(std::string("the desktop portal failed at ") + method + ": " + error.toStdString());
             return false;
         }
         if (answer.code == ResponseSuccess)
             return true;
         if (answer.code == ResponseCancelled)
-            Fail(PortalRefusal::Refused, "the desktop refused remote control of the pointer (the request was declined)");
+            Fail("the desktop refused remote control of the pointer (the request was declined)");
         else
-            Fail(PortalRefusal::Failed, std::string("the desktop portal ended the request at ") + method);
+            Fail(std::string("the desktop portal ended the request at ") + method);
         return false;
     }
 
     QDBusConnection bus_ = QDBusConnection::sessionBus();
     QString session_;
     std::string& reason_;
-    PortalRefusal& refusal_;
 };
 
 } // namespace
 
-PortalInputServices::PortalInputServices(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size)
+PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size)
     : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size)
 {
+    // The compositor creates the session's pointer device with its first
+    // event, and a seat that had no pointer before (a headless or remote
+    // session) tells its windows only then: the first real event would
+    // reach nobody. A motion by nothing creates the device at once.
+    Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
 }
 
-PortalInputServices::~PortalInputServices()
+PortalPointerWay::~PortalPointerWay()
 {
     EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
 }
@@ -240,34 +245,29 @@ PortalInputServices::~PortalInputServices()
 // back to back can overtake one another (seen here: a move arriving after the
 // click meant for its point). Each waits for its answer: the portal has then
 // passed it on, in order, to the desktop.
-void PortalInputServices::Notify(const QString& method, QList<QVariant> args)
+bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
 {
     args.prepend(QVariantMap());
     args.prepend(QVariant::fromValue(QDBusObjectPath(session_)));
     QDBusMessage reply;
     QString error;
-    CallDBus(bus_, RemoteDesktop, method, args, reply, error);
+    return CallDBus(bus_, RemoteDesktop, method, args, reply, error);
 }
 
-void PortalInputServices::NotifyMotionAbsolute(double x, double y)
+bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
-    Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, x, y});
+    return Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
 }
 
-void PortalInputServices::NotifyMotionRelative(double dx, double dy)
+bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
-    Notify(QStringLiteral("NotifyPointerMotion"), {dx, dy});
+    return Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
 }
 
-void PortalInputServices::NotifyButton(std::int32_t linuxButton, bool pressed)
+std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
 {
-    Notify(QStringLiteral("NotifyPointerButton"), {linuxButton, static_cast<std::uint32_t>(pressed ? 1 : 0)});
-}
-
-std::unique_ptr<PortalInputServices> OpenPortalInputServices(std::string& reason, PortalRefusal& refusal)
-{
-    refusal = PortalRefusal::None;
-    return PortalOpening(reason, refusal).Open();
+    reason.clear();
+    return PortalOpening(reason).Open();
 }
 
 #include "portal_input.moc"

@@ -14,25 +14,26 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/remote_desktop/remote_desktop_pointer.h"
+#include "platform/linux/linux_pointer.h"
 
-class PortalInputServices : public RemotePointerInputServices {
+class PortalPointerWay final : public PointerWay {
 public:
     // Takes over a started session and the node of its monitor stream.
-    PortalInputServices(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size);
-    ~PortalInputServices() override;
-    PortalInputServices(const PortalInputServices&) = delete;
-    PortalInputServices& operator=(const PortalInputServices&) = delete;
+    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size);
+    ~PortalPointerWay() override;
+    PortalPointerWay(const PortalPointerWay&) = delete;
+    PortalPointerWay& operator=(const PortalPointerWay&) = delete;
 
-protected:
-    ScreenSize StreamSize() override { return size_; }
-    void NotifyMotionAbsolute(double x, double y) override;
-    void NotifyMotionRelative(double dx, double dy) override;
-    void NotifyButton(std::int32_t linuxButton, bool pressed) override;
+    // The shared monitor as the portal gave it at the start: the portal
+    // tells no change of it.
+    DeskLayout ReadDesk() override { return DeskOfOneMonitor(size_); }
+    bool MoveTo(const PointerTarget& target) override;
+    bool Button(std::uint32_t code, bool press) override;
 
 private:
     // Calls `method` on the session with empty options before `args`.
-    void Notify(const QString& method, QList<QVariant> args);
+    // False when the portal answered with an error.
+    bool Notify(const QString& method, QList<QVariant> args);
 
     QDBusConnection bus_;
     QString session_;
@@ -40,15 +41,10 @@ private:
     ScreenSize size_;
 };
 
-enum class PortalRefusal {
-    None,
-    Unavailable, // no portal, or one without a pointer to offer
-    Refused,     // the user (or the desktop) said no
-    Failed,      // any other failure on the way
-};
-
 // Asks the desktop for a pointer and a monitor stream, and waits for the
-// user's answer. On failure returns nullptr, says why in `refusal`, and puts
-// a one-line reason, fit to print, into `reason`. Needs the program's Qt
-// application object.
-std::unique_ptr<PortalInputServices> OpenPortalInputServices(std::string& reason, PortalRefusal& refusal);
+// user's answer. On failure returns nullptr with a one-line reason, fit to
+// print, in `reason` (the user's refusal, a portal without remote control,
+// a step that failed), or with `reason` empty when the session bus has no
+// portal: this way does not apply. Needs the program's Qt application
+// object.
+std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);

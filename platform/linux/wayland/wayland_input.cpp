@@ -6,37 +6,31 @@
 
 #include <wayland-client.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "fake-input-client-protocol.h"
-#include "input/SIMouseKeyboard.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_startup_lines.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
 
 // wl_pointer's button states, which both protocols use.
-constexpr std::uint32_t Released = WL_POINTER_BUTTON_STATE_RELEASED;
-constexpr std::uint32_t Pressed = WL_POINTER_BUTTON_STATE_PRESSED;
-
-struct ButtonFlag {
-    std::uint32_t flag;
-    std::uint32_t button;
-    std::uint32_t state;
-};
-
-// In the order Windows acts on the flags of one record.
-constexpr ButtonFlag ButtonFlags[] = {
-    {MOUSE_LEFTDOWN, BTN_LEFT, Pressed},     {MOUSE_LEFTUP, BTN_LEFT, Released},
-    {MOUSE_RIGHTDOWN, BTN_RIGHT, Pressed},   {MOUSE_RIGHTUP, BTN_RIGHT, Released},
-    {MOUSE_MIDDLEDOWN, BTN_MIDDLE, Pressed}, {MOUSE_MIDDLEUP, BTN_MIDDLE, Released},
-};
+std::uint32_t ButtonState(bool press)
+{
+    return press ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
+}
 
 // The settle after creating a virtual pointer or fake input device. With no
 // other input device the seat gains its pointer only now; clients bind their
@@ -49,13 +43,26 @@ std::string WaylandDisplayName()
     return name != nullptr ? name : "";
 }
 
-// The session's Wayland display, or nullptr with a printable reason.
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The session's Wayland display, or nullptr with a printable reason that
+// says what stood in the way (libwayland's own line goes to stderr only).
 wl_display* ConnectWaylandDisplay(std::string& reason)
 {
     wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr)
-        reason = "cannot connect to the Wayland display \"" + WaylandDisplayName() + "\"";
-    return display;
+    if (display != nullptr)
+        return display;
+    WaylandConnectFailure failure{WaylandDisplayName(), Environment("XDG_RUNTIME_DIR"), SocketPath::Missing, errno};
+    const std::string path = WaylandSocketPath(failure.display, failure.runtimeDir);
+    struct stat found {};
+    if (!path.empty() && stat(path.c_str(), &found) == 0)
+        failure.found = S_ISSOCK(found.st_mode) ? SocketPath::Socket : SocketPath::NotASocket;
+    reason = WaylandUnreachable(failure);
+    return nullptr;
 }
 
 std::string ExecutablePath()
@@ -63,6 +70,53 @@ std::string ExecutablePath()
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("Project1");
+}
+
+// The desktop entry that names this program, looked for where KWin finds
+// them (the user's applications folder, then the system's); else where the
+// user would put one.
+KdeEntryFacts FindDesktopEntry()
+{
+    KdeEntryFacts facts;
+    facts.program = program_invocation_short_name;
+    facts.executable = ExecutablePath();
+    const std::string home = Environment("HOME");
+    std::string dataHome = Environment("XDG_DATA_HOME");
+    if (dataHome.empty())
+        dataHome = home + "/.local/share";
+    std::string dataDirs = Environment("XDG_DATA_DIRS");
+    if (dataDirs.empty())
+        dataDirs = "/usr/local/share:/usr/share";
+    facts.entryPath = dataHome + "/applications/" + facts.program + ".desktop";
+    std::vector<std::string> folders{dataHome + "/applications"};
+    for (std::size_t start = 0; start <= dataDirs.size();) {
+        const std::size_t end = std::min(dataDirs.find(':', start), dataDirs.size());
+        if (end > start)
+            folders.push_back(dataDirs.substr(start, end - start) + "/applications");
+        start = end + 1;
+    }
+    std::error_code error;
+    for (const std::string& folder : folders) {
+        for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+            if (file.path().extension() != ".desktop")
+                continue;
+            std::ifstream in(file.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string exec;
+            const DesktopEntry entry = JudgeDesktopEntry(text, facts.executable, exec);
+            // An entry of this program's name that runs another one is
+            // worth telling of, unless a later one names this program.
+            const bool ours = entry == DesktopEntry::NoFakeInput || entry == DesktopEntry::AsksForFakeInput;
+            if (ours || (entry == DesktopEntry::OtherProgram && file.path().stem() == facts.program && facts.entry == DesktopEntry::Missing)) {
+                facts.entry = entry;
+                facts.entryPath = file.path().string();
+                facts.entryExec = exec;
+                if (ours)
+                    return facts;
+            }
+        }
+    }
+    return facts;
 }
 
 // One wl_output and what is known of its place.
@@ -300,82 +354,36 @@ private:
     std::vector<std::unique_ptr<Output>> outputs_;
 };
 
-// What both protocols share: the records' meaning, the primary output read
-// once per move, the clock.
-class WaylandInputServices : public InputServices {
+// What both protocols share: a connection of their own, read before each
+// record and flushed after it, and the outputs it knows.
+class WaylandWay : public PointerWay {
 public:
-    explicit WaylandInputServices(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    explicit WaylandWay(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-    void SendMouseInput(const MouseRecord& record) override
-    {
-        connection_->Drain();
-        // Windows moves first and then acts on the buttons where the
-        // cursor now stands. The mouse module sends absolute moves only.
-        if ((record.dwFlags & MOUSE_MOVE) != 0) {
-            if ((record.dwFlags & MOUSE_ABSOLUTE) == 0)
-                return;
-            const DeskLayout& desk = DeskOfThisMove();
-            const bool wholeDesk = (record.dwFlags & MOUSE_VIRTUALDESK) != 0;
-            MonitorRect area = desk.primary;
-            if (wholeDesk) {
-                const ScreenRect box = VirtualScreenOf(desk);
-                area = {desk.primary.x + box.x, desk.primary.y + box.y, box.width, box.height};
-            }
-            MoveTo(record.time, area.x + PixelFromAbsolute(record.dx, area.width), area.y + PixelFromAbsolute(record.dy, area.height), area,
-                   wholeDesk);
-        }
-        for (const ButtonFlag& b : ButtonFlags)
-            if ((record.dwFlags & b.flag) != 0)
-                Button(record.time, b.button, b.state);
-        connection_->Flush();
-    }
-
-    bool GetCursorPos(ScreenPoint&) override { return false; }
-
-    // A move asks for the screen's size first: the outputs are brought up to
-    // date once per move, and its steps cost no further round trips.
-    ScreenSize GetPrimaryScreenSize() override
+    // One round trip brings the outputs up to date.
+    DeskLayout ReadDesk() override
     {
         connection_->Refresh();
-        desk_ = connection_->Desk();
-        return {desk_->primary.width, desk_->primary.height};
+        return connection_->Desk();
     }
-
-    std::vector<ScreenRect> GetMonitors() override { return MonitorsFromPrimary(DeskOfThisMove()); }
-    ScreenRect GetVirtualScreen() override { return VirtualScreenOf(DeskOfThisMove()); }
-    std::uint32_t GetTickCount() override { return MonotonicTickCount(); }
-    std::uintptr_t GetMessageExtraInfo() override { return 0; }
-    void Sleep(std::uint32_t milliseconds) override { SleepMilliseconds(milliseconds); }
+    void BeginRecord() override { connection_->Drain(); }
+    void EndRecord() override { connection_->Flush(); }
 
 protected:
-    // Puts the pointer on pixel (x, y) of the compositor's layout, which lies
-    // in `area`: the primary output, or with `wholeDesk` the bounding
-    // rectangle of all outputs.
-    virtual void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& area, bool wholeDesk) = 0;
-    virtual void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state) = 0;
-
     Connection& Wayland() { return *connection_; }
 
 private:
-    const DeskLayout& DeskOfThisMove()
-    {
-        if (!desk_)
-            desk_ = connection_->Desk();
-        return *desk_;
-    }
-
     std::unique_ptr<Connection> connection_;
-    std::optional<DeskLayout> desk_;
 };
 
-class WlrVirtualPointerServices final : public WaylandInputServices {
+class WlrVirtualPointerWay final : public WaylandWay {
 public:
-    WlrVirtualPointerServices(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer)
-        : WaylandInputServices(std::move(connection)), manager_(manager), pointer_(pointer)
+    WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer)
+        : WaylandWay(std::move(connection)), manager_(manager), pointer_(pointer)
     {
     }
 
-    ~WlrVirtualPointerServices() override
+    ~WlrVirtualPointerWay() override
     {
         if (deskPointer_ != nullptr)
             zwlr_virtual_pointer_v1_destroy(deskPointer_);
@@ -384,29 +392,25 @@ public:
         Wayland().Flush();
     }
 
-protected:
     // One pointer is mapped to the primary output. Moves over the whole desk
     // go through a second one, mapped to no output, whose extent wlroots
-    // spreads over the bounding box of all outputs. Positions are given in
-    // half pixels of the area, so that odd values name pixel centres:
-    // wlroots turns them into a fraction of the extent and back, and at the
-    // centre no rounding can carry the pointer onto a neighbouring pixel or
-    // over a window's edge.
-    void MoveTo(std::uint32_t time, int x, int y, const MonitorRect& area, bool wholeDesk) override
+    // spreads over the bounding box of all outputs (see WlrMotionOf).
+    bool MoveTo(const PointerTarget& target) override
     {
-        if (wholeDesk && deskPointer_ == nullptr)
+        if (target.wholeDesk && deskPointer_ == nullptr)
             deskPointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, nullptr);
-        zwlr_virtual_pointer_v1* pointer = wholeDesk ? deskPointer_ : pointer_;
-        const auto half = [](int pixel) { return static_cast<std::uint32_t>(2 * std::max(pixel, 0) + 1); };
-        const auto extent = [](int size) { return static_cast<std::uint32_t>(2 * std::max(size, 1)); };
-        zwlr_virtual_pointer_v1_motion_absolute(pointer, time, half(x - area.x), half(y - area.y), extent(area.width), extent(area.height));
+        zwlr_virtual_pointer_v1* pointer = target.wholeDesk ? deskPointer_ : pointer_;
+        const WlrAbsoluteMotion m = WlrMotionOf(target);
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, MonotonicTickCount(), m.x, m.y, m.xExtent, m.yExtent);
         zwlr_virtual_pointer_v1_frame(pointer);
+        return true;
     }
 
-    void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state) override
+    bool Button(std::uint32_t code, bool press) override
     {
-        zwlr_virtual_pointer_v1_button(pointer_, time, button, state);
+        zwlr_virtual_pointer_v1_button(pointer_, MonotonicTickCount(), code, ButtonState(press));
         zwlr_virtual_pointer_v1_frame(pointer_);
+        return true;
     }
 
 private:
@@ -415,30 +419,31 @@ private:
     zwlr_virtual_pointer_v1* deskPointer_ = nullptr;
 };
 
-class KdeFakeInputServices final : public WaylandInputServices {
+class KdeFakeInputWay final : public WaylandWay {
 public:
-    KdeFakeInputServices(std::unique_ptr<Connection> connection, org_kde_kwin_fake_input* fakeInput)
-        : WaylandInputServices(std::move(connection)), fakeInput_(fakeInput)
+    KdeFakeInputWay(std::unique_ptr<Connection> connection, org_kde_kwin_fake_input* fakeInput)
+        : WaylandWay(std::move(connection)), fakeInput_(fakeInput)
     {
     }
 
-    ~KdeFakeInputServices() override
+    ~KdeFakeInputWay() override
     {
         org_kde_kwin_fake_input_destroy(fakeInput_);
         Wayland().Flush();
     }
 
-protected:
     // KWin takes global logical coordinates and rounds them to whole
     // pixels, so the pixel's own corner is what lands on it.
-    void MoveTo(std::uint32_t, int x, int y, const MonitorRect&, bool) override
+    bool MoveTo(const PointerTarget& target) override
     {
-        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x), wl_fixed_from_int(y));
+        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(target.x), wl_fixed_from_int(target.y));
+        return true;
     }
 
-    void Button(std::uint32_t, std::uint32_t button, std::uint32_t state) override
+    bool Button(std::uint32_t code, bool press) override
     {
-        org_kde_kwin_fake_input_button(fakeInput_, button, state);
+        org_kde_kwin_fake_input_button(fakeInput_, code, ButtonState(press));
+        return true;
     }
 
 private:
@@ -446,6 +451,20 @@ private:
 };
 
 } // namespace
+
+// Positions are given in quarter pixels of the area, a quarter into the
+// pixel: wlroots turns them into a fraction of the extent and back, so the
+// pointer stands at x + 0.25, where a client that floors (browsers, GTK) and
+// one that rounds (Qt) both find pixel x, and no rounding of the fraction
+// can carry it back onto the pixel before. The pixel's centre would be
+// rounded up onto the next one.
+WlrAbsoluteMotion WlrMotionOf(const PointerTarget& target)
+{
+    constexpr std::uint32_t Parts = 4;
+    const auto quarter = [](int pixel) { return static_cast<std::uint32_t>(Parts * std::max(pixel, 0) + 1); };
+    const auto extent = [](int size) { return static_cast<std::uint32_t>(Parts * std::max(size, 1)); };
+    return {quarter(target.x - target.area.x), quarter(target.y - target.area.y), extent(target.area.width), extent(target.area.height)};
+}
 
 int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs)
 {
@@ -467,7 +486,7 @@ int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs)
     return best;
 }
 
-std::unique_ptr<InputServices> OpenWlrVirtualPointerInputServices(std::string& reason)
+std::unique_ptr<PointerWay> OpenWlrVirtualPointerWay(std::string& reason)
 {
     auto connection = Connection::Open(reason);
     if (!connection)
@@ -493,10 +512,10 @@ std::unique_ptr<InputServices> OpenWlrVirtualPointerInputServices(std::string& r
         return nullptr;
     }
     SleepMilliseconds(NewPointerSettleMs);
-    return std::make_unique<WlrVirtualPointerServices>(std::move(connection), manager, pointer);
+    return std::make_unique<WlrVirtualPointerWay>(std::move(connection), manager, pointer);
 }
 
-std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason)
+std::unique_ptr<PointerWay> OpenKdeFakeInputWay(std::string& reason)
 {
     auto connection = Connection::Open(reason);
     if (!connection)
@@ -505,11 +524,8 @@ std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason)
     if (global == nullptr) {
         // KWin hides the interface from programs it was not told of; its
         // other interfaces show that it is KWin.
-        const std::string name = program_invocation_short_name;
         if (connection->HasGlobalStartingWith("org_kde_kwin_") || connection->HasGlobalStartingWith("org_kde_plasma_"))
-            reason = "KWin gives mouse input only to programs that a desktop entry names: put a file " + name + ".desktop with the lines"
-                     " [Desktop Entry], Type=Application, Name=" + name + ", Exec=" + ExecutablePath() +
-                     " and X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input into ~/.local/share/applications, then start the program again";
+            reason = KdeFakeInputWithheld(FindDesktopEntry());
         return nullptr;
     }
     if (global->version < 3) {
@@ -525,7 +541,7 @@ std::unique_ptr<InputServices> OpenKdeFakeInputServices(std::string& reason)
         return nullptr;
     }
     SleepMilliseconds(NewPointerSettleMs);
-    return std::make_unique<KdeFakeInputServices>(std::move(connection), fakeInput);
+    return std::make_unique<KdeFakeInputWay>(std::move(connection), fakeInput);
 }
 
 bool WaylandDisplayAnswers(std::string& reason)

@@ -4,39 +4,35 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "input/SIMouseKeyboard.h"
-#include "platform/linux/linux_clock.h"
 
 namespace {
 
-// X button numbers: 1 left, 2 middle, 3 right.
-constexpr unsigned int XButtonLeft = 1;
-constexpr unsigned int XButtonMiddle = 2;
-constexpr unsigned int XButtonRight = 3;
+// X button numbers (1 left, 2 middle, 3 right) of the Linux button codes.
+unsigned int XButtonOf(std::uint32_t code)
+{
+    switch (code) {
+    case BTN_LEFT:
+        return 1;
+    case BTN_MIDDLE:
+        return 2;
+    case BTN_RIGHT:
+        return 3;
+    }
+    return 0;
+}
 
-struct ButtonFlag {
-    std::uint32_t flag;
-    unsigned int button;
-    bool press;
-};
-
-// In the order Windows acts on the flags of one record.
-constexpr ButtonFlag ButtonFlags[] = {
-    {MOUSE_LEFTDOWN, XButtonLeft, true},     {MOUSE_LEFTUP, XButtonLeft, false},
-    {MOUSE_RIGHTDOWN, XButtonRight, true},   {MOUSE_RIGHTUP, XButtonRight, false},
-    {MOUSE_MIDDLEDOWN, XButtonMiddle, true}, {MOUSE_MIDDLEUP, XButtonMiddle, false},
-};
-
-// Puts the services' X error handler in place while it lives. Xlib has one
+// Puts the way's X error handler in place while it lives. Xlib has one
 // handler for the whole process (Qt sets its own when it starts) and reads a
 // connection's errors only inside calls on that connection, so with every
-// call of the services inside a scope, every error of their requests reaches
-// their log, however late it is read; none ends the process, as Xlib's
-// default handler would. Errors of other connections go to the handler that
-// was there before. Nested scopes leave the outer one in charge.
+// call of the way inside a scope, every error of its requests reaches its
+// log, however late it is read; none ends the process, as Xlib's default
+// handler would. Errors of other connections go to the handler that was
+// there before. Nested scopes leave the outer one in charge.
 class XErrorScope {
 public:
     XErrorScope(Display* display, X11ErrorLog& log) : display_(display), log_(log)
@@ -103,7 +99,7 @@ std::string DisplayName()
 
 } // namespace
 
-X11InputServices::X11InputServices(Display* display, int injectionOpcode) : display_(display)
+X11PointerWay::X11PointerWay(Display* display, int injectionOpcode) : display_(display)
 {
     errors_.injectionOpcode = injectionOpcode;
     XErrorScope scope(display_, errors_);
@@ -117,20 +113,20 @@ X11InputServices::X11InputServices(Display* display, int injectionOpcode) : disp
     hasRandrMonitors_ = hasRandr_ && (major > 1 || (major == 1 && minor >= 5));
 }
 
-X11InputServices::~X11InputServices()
+X11PointerWay::~X11PointerWay()
 {
     // Closing reads the answers still on their way.
     XErrorScope scope(display_, errors_);
     XCloseDisplay(display_);
 }
 
-bool X11InputServices::Answered(unsigned long first)
+bool X11PointerWay::Answered(unsigned long first)
 {
     XSync(display_, False);
     return !errors_.FailedSince(first);
 }
 
-bool X11InputServices::RandrMonitors(X11Desk& desk)
+bool X11PointerWay::RandrMonitors(DeskLayout& desk)
 {
     const unsigned long first = NextRequest(display_);
     int count = 0;
@@ -149,7 +145,7 @@ bool X11InputServices::RandrMonitors(X11Desk& desk)
     return Answered(first) && !desk.monitors.empty();
 }
 
-bool X11InputServices::RandrOutputs(X11Desk& desk)
+bool X11PointerWay::RandrOutputs(DeskLayout& desk)
 {
     const unsigned long first = NextRequest(display_);
     const Window root = DefaultRootWindow(display_);
@@ -171,10 +167,10 @@ bool X11InputServices::RandrOutputs(X11Desk& desk)
 
 // A monitor unplugged between two RandR requests makes the later one fail:
 // the look-up then goes to its fallback.
-X11Desk X11InputServices::ReadDesk()
+DeskLayout X11PointerWay::ReadDesk()
 {
     XErrorScope scope(display_, errors_);
-    X11Desk desk;
+    DeskLayout desk;
     if (hasRandrMonitors_ && RandrMonitors(desk))
         return desk;
     desk = {};
@@ -186,128 +182,73 @@ X11Desk X11InputServices::ReadDesk()
     return desk;
 }
 
-void X11InputServices::SendMouseInput(const MouseRecord& record)
+void X11PointerWay::BeginRecord()
 {
     XErrorScope scope(display_, errors_);
     TakeInAnswers();
-    // Windows moves first and then acts on the buttons where the cursor now
-    // stands; a record it refuses is lost whole. So a move that buttons
-    // follow waits for the server's answer (one round trip), and a refused
-    // move sends none of them. The buttons of one record go out together,
-    // unanswered: the server refuses a button for its number alone, so a
-    // wait between them would cost a round trip a click and change nothing.
-    bool anyButton = false;
-    for (const ButtonFlag& b : ButtonFlags)
-        anyButton = anyButton || (record.dwFlags & b.flag) != 0;
-    if ((record.dwFlags & MOUSE_MOVE) != 0) {
-        const unsigned long first = NextRequest(display_);
-        if (!InjectMove(record) || (anyButton && !Answered(first)))
-            return;
-    }
-    for (const ButtonFlag& b : ButtonFlags)
-        if ((record.dwFlags & b.flag) != 0)
-            XTestFakeButtonEvent(display_, b.button, b.press ? True : False, CurrentTime);
-    XFlush(display_);
 }
 
-// The mouse module sends absolute moves only.
-bool X11InputServices::InjectMove(const MouseRecord& record)
+bool X11PointerWay::MoveTo(const PointerTarget& target)
 {
-    if ((record.dwFlags & MOUSE_ABSOLUTE) == 0)
+    XErrorScope scope(display_, errors_);
+    const unsigned long first = NextRequest(display_);
+    XTestFakeMotionEvent(display_, -1, target.x, target.y, CurrentTime);
+    return Answered(first);
+}
+
+bool X11PointerWay::Button(std::uint32_t code, bool press)
+{
+    const unsigned int button = XButtonOf(code);
+    if (button == 0)
         return false;
-    const X11Desk& desk = DeskOfThisMove();
-    MonitorRect area = desk.primary;
-    if ((record.dwFlags & MOUSE_VIRTUALDESK) != 0) {
-        const ScreenRect box = GetVirtualScreen();
-        area = {desk.primary.x + box.x, desk.primary.y + box.y, box.width, box.height};
-    }
-    const int x = area.x + PixelFromAbsolute(record.dx, area.width);
-    const int y = area.y + PixelFromAbsolute(record.dy, area.height);
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XFlush(display_);
+    QueueXButton(button, press);
     return true;
 }
 
-void X11InputServices::SendButton(unsigned int button, bool press)
+void X11PointerWay::QueueXButton(unsigned int button, bool press)
+{
+    // A full buffer is sent, and sending may read the connection too.
+    XErrorScope scope(display_, errors_);
+    XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+}
+
+// The buttons of one record go out together.
+void X11PointerWay::EndRecord()
 {
     XErrorScope scope(display_, errors_);
-    TakeInAnswers();
-    XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
     XFlush(display_);
 }
 
 // The connection asks for no events, so what the server says to injections
 // that nobody waits for is errors alone, which Xlib takes in only when
-// something reads the connection. Every so many injections it is read,
-// without waiting, so that a stream of refusals cannot pile up unread;
-// reading at every one would cost a system call a click.
-void X11InputServices::TakeInAnswers()
+// something reads the connection. Every so many records it is read, without
+// waiting, so that a stream of refusals cannot pile up unread; reading at
+// every one would cost a system call a click.
+void X11PointerWay::TakeInAnswers()
 {
-    if (++unreadInjections_ < InjectionsBetweenReads)
+    if (++unreadRecords_ < RecordsBetweenReads)
         return;
-    unreadInjections_ = 0;
+    unreadRecords_ = 0;
     XEventsQueued(display_, QueuedAfterReading);
 }
 
-unsigned long X11InputServices::RefusedInjections()
+unsigned long X11PointerWay::RefusedInjections()
 {
     XErrorScope scope(display_, errors_);
     XSync(display_, False);
     return errors_.refusedInjections;
 }
 
-bool X11InputServices::GetCursorPos(ScreenPoint& point)
+bool X11PointerWay::PointerAt(int& x, int& y)
 {
     Window root = 0;
     Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int winX = 0;
     int winY = 0;
     unsigned int mask = 0;
     XErrorScope scope(display_, errors_);
     // False when the pointer is on another screen of this display.
-    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
-    const MonitorRect& primary = DeskOfThisMove().primary;
-    point = {rootX - primary.x, rootY - primary.y};
-    return true;
-}
-
-// A move asks for the screen's size first, so the monitors are read from the
-// server once per move (a change of layout is seen by the next move) and
-// its steps cost no further round trips.
-ScreenSize X11InputServices::GetPrimaryScreenSize()
-{
-    desk_ = ReadDesk();
-    return {desk_->primary.width, desk_->primary.height};
-}
-
-std::vector<ScreenRect> X11InputServices::GetMonitors()
-{
-    return MonitorsFromPrimary(DeskOfThisMove());
-}
-
-ScreenRect X11InputServices::GetVirtualScreen()
-{
-    return VirtualScreenOf(DeskOfThisMove());
-}
-
-const X11Desk& X11InputServices::DeskOfThisMove()
-{
-    if (!desk_)
-        desk_ = ReadDesk();
-    return *desk_;
-}
-
-std::uint32_t X11InputServices::GetTickCount()
-{
-    return MonotonicTickCount();
-}
-
-void X11InputServices::Sleep(std::uint32_t milliseconds)
-{
-    SleepMilliseconds(milliseconds);
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
 }
 
 namespace {
@@ -337,7 +278,7 @@ bool X11DisplayAnswers(std::string& reason)
     return true;
 }
 
-std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
+std::unique_ptr<PointerWay> OpenX11PointerWay(std::string& reason)
 {
     Display* display = OpenNamedDisplay(reason);
     if (display == nullptr)
@@ -351,5 +292,5 @@ std::unique_ptr<X11InputServices> OpenX11InputServices(std::string& reason)
         reason = "the X display \"" + name + "\" has no XTEST extension, which mouse input needs";
         return nullptr;
     }
-    return std::make_unique<X11InputServices>(display, opcode);
+    return std::make_unique<X11PointerWay>(display, opcode);
 }

@@ -5,9 +5,9 @@
 //                                        point; prints "X Y POINTER_X POINTER_Y"
 //   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE)
 //   x11_input_probe buttons N [N ...]     presses and releases X button N for
-//                                        each, as the services send a button;
-//                                        prints "refused K", the injections
-//                                        the server refused
+//                                        each, a record each, as the way sends
+//                                        a button; prints "refused K", the
+//                                        injections the server refused
 //   x11_input_probe monitor               prints the primary monitor "X Y W H"
 //   x11_input_probe desk                  prints "monitor X Y W H" for each
 //                                        monitor and "virtual X Y W H", from
@@ -42,7 +42,7 @@ bool ReadPointer(Display* display, int& x, int& y)
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
 }
 
-int Move(X11InputServices& services, int count, char** args)
+int Move(LinuxPointerInput& services, int count, char** args)
 {
     std::vector<ScreenPoint> points;
     if (!ParseProbePoints(Tool, count, args, points))
@@ -68,7 +68,7 @@ int Move(X11InputServices& services, int count, char** args)
     return 0;
 }
 
-int Click(X11InputServices& services, int count, char** args)
+int Click(LinuxPointerInput& services, int count, char** args)
 {
     if (!ProbeClicks(Tool, count, args))
         return 2;
@@ -77,7 +77,7 @@ int Click(X11InputServices& services, int count, char** args)
     return 0;
 }
 
-int Buttons(X11InputServices& services, int count, char** args)
+int Buttons(LinuxPointerInput& services, int count, char** args)
 {
     std::vector<unsigned int> buttons;
     for (int i = 0; i < count; ++i) {
@@ -88,22 +88,26 @@ int Buttons(X11InputServices& services, int count, char** args)
         }
         buttons.push_back(static_cast<unsigned int>(button));
     }
+    auto& way = dynamic_cast<X11PointerWay&>(services.Way());
     for (const unsigned int button : buttons) {
-        services.SendButton(button, true);
-        services.SendButton(button, false);
+        for (const bool press : {true, false}) {
+            way.BeginRecord();
+            way.QueueXButton(button, press);
+            way.EndRecord();
+        }
     }
-    std::printf("refused %lu\n", services.RefusedInjections());
+    std::printf("refused %lu\n", way.RefusedInjections());
     return 0;
 }
 
-int Monitor(X11InputServices& services)
+int Monitor(LinuxPointerInput& services)
 {
-    const MonitorRect m = services.PrimaryMonitor();
+    const MonitorRect m = services.Way().ReadDesk().primary;
     std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
     return 0;
 }
 
-int Desk(X11InputServices& services)
+int Desk(LinuxPointerInput& services)
 {
     services.GetPrimaryScreenSize(); // reads the monitors, as a move does
     for (const ScreenRect& m : services.GetMonitors())
@@ -113,11 +117,17 @@ int Desk(X11InputServices& services)
     return 0;
 }
 
+std::unique_ptr<LinuxPointerInput> OpenXTest(std::string& reason)
+{
+    auto way = OpenX11PointerWay(reason);
+    return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunProbe(Tool, argc, argv, OpenX11InputServices, [](X11InputServices& services) {
+    return RunProbe(Tool, argc, argv, OpenXTest, [](LinuxPointerInput& services) {
         return std::vector<ProbeCommand>{
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
