@@ -11,6 +11,7 @@
 //       each line of FILE is one round: "MINE_MS MINE_CLICKS THEIRS_MS
 //       THEIRS_CLICKS", with SERVER named two more: the server's CPU ms
 //       during MINE's clicks and during THEIRS'
+//   bench_report per-1000 CPU_MS CLICKS          CPU ms per 1000 clicks
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
 //   bench_report caption | control NAME | rect NAME | form
 //                                             the window's design (design_query.h)
@@ -294,7 +295,7 @@ int Cost(const std::vector<std::string>& a)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|cost|status-kb|caption|control|rect|form ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|cost|per-1000|status-kb|caption|control|rect|form ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -309,6 +310,12 @@ int main(int argc, char** argv)
         return CpuMs(args);
     if (command == "cost")
         return Cost(args);
+    if (command == "per-1000") {
+        if (args.size() != 2)
+            Fail("per-1000 CPU_MS CLICKS");
+        std::cout << Plain(CpuPerThousandClicks(Number(args[0], "CPU ms"), Number(args[1], "clicks")), 1) << "\n";
+        return 0;
+    }
     if (command == "status-kb")
         return StatusField(args);
     if (command == "caption" || command == "control" || command == "rect" || command == "form")
