@@ -220,7 +220,9 @@ start_mutter() {
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
         export DISPLAY XAUTHORITY
         # The placeholder is Mutter's child: stopped before Mutter, by pid.
-        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep) || fail "Mutter's session command is missing"
+        # It writes the file just before it becomes sleep.
+        wait_for 5 pgrep -P "$SPAWNED_MUTTER" -x sleep || fail "Mutter's session command is missing"
+        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep)
         SYSTEM_TEST_PIDS+=("$placeholder")
         SPAWNED_MUTTER_SESSION=$placeholder
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
@@ -374,7 +376,9 @@ start_kwin() { # [SIZE [SCALE]]
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
     wait_for 20 test -s "$dir/session.env" || fail "KWin did not start its session: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
-    placeholder=$(pgrep -P "$SPAWNED_KWIN" -x sleep) || fail "KWin's session command is missing"
+    # It writes the file just before it becomes sleep.
+    wait_for 5 pgrep -P "$SPAWNED_KWIN" -x sleep || fail "KWin's session command is missing"
+    placeholder=$(pgrep -P "$SPAWNED_KWIN" -x sleep)
     SYSTEM_TEST_PIDS+=("$placeholder")
     SPAWNED_KWIN_SESSION=$placeholder
     DISPLAY=$(sed -n 's/^DISPLAY=//p' "$dir/session.env")

@@ -154,3 +154,25 @@ PORTAL
     follow_into_desktop PORTAL
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
+
+# The real desktop portal with GNOME's own back end, whose consent dialog
+# shows on the Mutter started before; the permission store beside it, since
+# a bus of the tests' own starts nothing on demand. GNOME's back end serves
+# only a Wayland session, and the portal picks it by its portals.conf.
+start_gnome_portal() {
+    local config=$SYSTEM_TEST_TMP/gnome-portal-config
+    mkdir -p "$config/xdg-desktop-portal"
+    printf '%s\n' '[preferred]' 'default=gnome' >"$config/xdg-desktop-portal/portals.conf"
+    spawn PERMISSION_STORE "${DESKTOP_RUN[@]}" /usr/libexec/xdg-permission-store 2>"$SYSTEM_TEST_TMP/permission-store.log"
+    follow_into_desktop PERMISSION_STORE
+    wait_for 10 bus_has_name org.freedesktop.impl.portal.PermissionStore || fail "the permission store did not start"
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland \
+        spawn GNOME_PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal-gnome 2>"$SYSTEM_TEST_TMP/gnome-portal.log"
+    follow_into_desktop GNOME_PORTAL
+    wait_for 20 bus_has_name org.freedesktop.impl.portal.desktop.gnome ||
+        fail "GNOME's portal back end did not start: $(tail -3 "$SYSTEM_TEST_TMP/gnome-portal.log")"
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_CONFIG_HOME=$config \
+        spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
+    follow_into_desktop PORTAL
+    wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
+}
