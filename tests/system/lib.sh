@@ -210,6 +210,8 @@ start_pipewire() {
 start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
     export WAYLAND_DISPLAY=clicker-mutter-$$
+    # A Mutter started before in this folder left its file.
+    rm -f "$env_file"
     if [ "$xwayland" = --xwayland ]; then
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
@@ -365,6 +367,7 @@ start_kwin() { # [SIZE [SCALE]]
     # starts XWayland itself only when the first X client comes.
     printf '#!/bin/sh\nenv >"$0.env.part" && mv "$0.env.part" "$0.env" && exec sleep 100000\n' >"$dir/session"
     chmod 755 "$dir/session"
+    rm -f "$dir/session.env"
     spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \

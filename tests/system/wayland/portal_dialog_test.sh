@@ -84,10 +84,5 @@ click_control "$window" Button1
 sleep 0.5
 [ "$(last_position "$log")" = "437 611" ] || fail "granted: the position test went to ($(last_position "$log")), want (437 611)"
 ! grep -q '^press' "$log" || fail "granted: the position test clicked"
-from=$(wc -l <"$log")
-type_run "$window" 500 550 20 1000
-click_control "$window" CheckBox1
-click_control "$window" Button1
-sleep 2
-expect_click_run "$log" "$from" 500 550
+click_run_at "$window" "$log" 500 550
 echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program (position exact, $RUN_PRESSES clicks)"

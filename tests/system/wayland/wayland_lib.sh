@@ -108,6 +108,18 @@ positions_after() { # LOG FROM
     tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
 }
 
+# A click run typed into the program's window $1 (20 ms for 1000 ms at X Y),
+# started, and checked in the native window's log (expect_click_run).
+click_run_at() { # WINDOW LOG X Y
+    local from
+    from=$(wc -l <"$2")
+    type_run "$1" "$3" "$4" 20 1000
+    click_control "$1" CheckBox1
+    click_control "$1" Button1
+    sleep 2
+    expect_click_run "$2" "$from" "$3" "$4"
+}
+
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"
@@ -126,6 +138,8 @@ stop_compositor() {
         wait_for 10 sh -c "! kill -0 $pid" || true
         unset "SPAWNED_$name"
     done
+    # They named what is gone; the next compositor must not inherit them.
+    unset DISPLAY XAUTHORITY WAYLAND_DISPLAY SWAYSOCK
 }
 
 # The real desktop portal (xdg-desktop-portal) on the session bus, with the
