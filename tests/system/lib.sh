@@ -373,7 +373,8 @@ start_kwin() { # [SIZE [SCALE]]
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
         "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
-        --width $((${size%x*} / scale)) --height $((${size#*x} / scale)) --scale "$scale" --xwayland \
+        --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
+        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
         --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
     follow_into_desktop KWIN
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
