@@ -15,12 +15,7 @@ PRIMARY_ROOT_Y=900
 
 # Writes the server's configuration to $1.
 write_four_monitor_config() {
-    cat >"$1" <<'CONF'
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoEnableDevices" "false"
-EndSection
-
+    write_dummy_xorg_config "$1" 5120 2100 <<'CONF'
 Section "Monitor"
     Identifier "Primary"
     HorizSync 5.0 - 1000.0
@@ -60,32 +55,6 @@ Section "Monitor"
     Option "Position" "3840 900"
     Option "Enable" "true"
 EndSection
-
-Section "Device"
-    Identifier "Dummy"
-    Driver "dummy"
-    VideoRam 256000
-    Option "monitor-DUMMY0" "Primary"
-    Option "monitor-DUMMY1" "Left"
-    Option "monitor-DUMMY2" "Top"
-    Option "monitor-DUMMY3" "Right"
-EndSection
-
-Section "Screen"
-    Identifier "Screen"
-    Device "Dummy"
-    Monitor "Primary"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 5120 2100
-    EndSubSection
-EndSection
-
-Section "ServerLayout"
-    Identifier "Layout"
-    Screen "Screen"
-EndSection
 CONF
 }
 
@@ -93,18 +62,10 @@ four_monitor_xorg_answers() {
     xdpyinfo | grep -q 'dimensions: *5120x2100 pixels'
 }
 
-# Xorg needs root to run without a console of its own.
 start_four_monitor_xorg() {
-    [ "$(id -u)" = 0 ] || fail "the four-monitor Xorg server must run as root"
     local config=$SYSTEM_TEST_TMP/xorg.conf
     write_four_monitor_config "$config"
-    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
-        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
-        wait_for 20 four_monitor_xorg_answers; then
-        return 0
-    fi
-    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
-    fail "Xorg with the dummy driver did not start"
+    start_dummy_xorg "$config" four_monitor_xorg_answers
 }
 
 # The points a user types, from the primary's corner, each with the pixel

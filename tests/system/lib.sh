@@ -131,6 +131,44 @@ start_xvfb() {
     wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 }
 
+# Writes to $1 the configuration of an Xorg server with the dummy video
+# driver, whose root window may grow to $2 x $3 pixels, with one output per
+# Monitor section read from stdin (DUMMY0 for the first, and so on).
+write_dummy_xorg_config() { # FILE WIDTH HEIGHT <MONITOR_SECTIONS
+    local monitors ids i=0 id
+    monitors=$(cat)
+    ids=$(sed -n 's/^ *Identifier "\(.*\)"/\1/p' <<<"$monitors")
+    {
+        printf '%s\n' 'Section "ServerFlags"' '    Option "AutoAddDevices" "false"' \
+            '    Option "AutoEnableDevices" "false"' 'EndSection' '' "$monitors" '' \
+            'Section "Device"' '    Identifier "Dummy"' '    Driver "dummy"' '    VideoRam 256000'
+        for id in $ids; do
+            printf '    Option "monitor-DUMMY%d" "%s"\n' "$i" "$id"
+            i=$((i + 1))
+        done
+        printf '%s\n' 'EndSection' '' 'Section "Screen"' '    Identifier "Screen"' '    Device "Dummy"' \
+            "    Monitor \"$(head -1 <<<"$ids")\"" '    DefaultDepth 24' '    SubSection "Display"' '        Depth 24' \
+            "        Virtual $2 $3" '    EndSubSection' 'EndSection' '' 'Section "ServerLayout"' \
+            '    Identifier "Layout"' '    Screen "Screen"' 'EndSection'
+    } >"$1"
+}
+
+# Xorg with the dummy video driver and configuration file $1, for desks of
+# several monitors that RandR can change; ready once `check...` succeeds.
+# Xorg needs root to run without a console of its own.
+start_dummy_xorg() { # CONFIG CHECK...
+    local config=$1
+    shift
+    [ "$(id -u)" = 0 ] || fail "Xorg with the dummy driver must run as root"
+    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
+        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
+        wait_for 20 "$@"; then
+        return 0
+    fi
+    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
+    fail "Xorg with the dummy driver did not start"
+}
+
 start_openbox() {
     spawn OPENBOX openbox --sm-disable
     # openbox owns the WM selection once it runs.
