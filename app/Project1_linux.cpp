@@ -10,10 +10,10 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/qt_error_display.h"
-#include "platform/qt_form1_window.h"
-#include "platform/qt_timer_host.h"
-#include "platform/linux_input.h"
+#include "platform/qt/qt_error_display.h"
+#include "platform/qt/qt_form1_window.h"
+#include "platform/qt/qt_timer_host.h"
+#include "platform/linux/linux_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 

@@ -8,11 +8,11 @@
 #include <commctrl.h>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/win32_application.h"
-#include "platform/win32_error_display.h"
-#include "platform/win32_form_window.h"
-#include "platform/win32_input.h"
-#include "platform/win32_timer_host.h"
+#include "platform/win32/win32_application.h"
+#include "platform/win32/win32_error_display.h"
+#include "platform/win32/win32_form_window.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_timer_host.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 

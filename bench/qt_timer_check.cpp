@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_timer_host.h"
+#include "platform/qt/qt_timer_host.h"
 #include "ui/Errors.h"
 #include "ui/Timer.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
+#include "tests/fake/fake_platform.h"
 #include "ui/Errors.h"
 
 namespace {

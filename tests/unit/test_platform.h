@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/fake_platform.h"
+#include "tests/fake/fake_platform.h"
 #include "ui/Errors.h"
 
 namespace unit_fixture {

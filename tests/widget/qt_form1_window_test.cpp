@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt_error_display.h"
-#include "platform/qt_timer_host.h"
+#include "platform/qt/qt_error_display.h"
+#include "platform/qt/qt_timer_host.h"
 #include "widget_fixture.h"
 
 namespace {

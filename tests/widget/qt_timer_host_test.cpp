@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt_error_display.h"
-#include "platform/qt_timer_host.h"
+#include "platform/qt/qt_error_display.h"
+#include "platform/qt/qt_timer_host.h"
 #include "widget_fixture.h"
 
 namespace {

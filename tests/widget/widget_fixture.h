@@ -12,8 +12,8 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/fake_platform.h"
-#include "platform/qt_form1_window.h"
+#include "tests/fake/fake_platform.h"
+#include "platform/qt/qt_form1_window.h"
 #include "ui/Unit1.h"
 
 namespace widget_fixture {

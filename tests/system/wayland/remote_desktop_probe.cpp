@@ -20,23 +20,23 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_clock.h"
-#include "platform/mutter_input.h"
-#include "platform/portal_input.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/remote_desktop/mutter_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 #include "tests/system/probe_commands.h"
 
 namespace {
 
 std::unique_ptr<InputServices> Open(const std::string& which, std::string& reason)
 {
+    std::unique_ptr<PointerWay> way;
     if (which == "mutter")
-        return OpenMutterInputServices(reason);
-    if (which == "portal") {
-        PortalRefusal refusal = PortalRefusal::None;
-        return OpenPortalInputServices(reason, refusal);
-    }
-    reason = "unknown service '" + which + "' (want mutter or portal)";
-    return nullptr;
+        way = OpenMutterPointerWay(reason);
+    else if (which == "portal")
+        way = OpenPortalPointerWay(reason);
+    else
+        reason = "unknown service '" + which + "' (want mutter or portal)";
+    return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;
 }
 
 bool Run(InputServices& services, int argc, char** argv)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux_input.h"
+#include "platform/linux/linux_input.h"
 #include "tests/system/probe_commands.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/win32_input.h"
+#include "platform/win32/win32_input.h"
 
 namespace {
 

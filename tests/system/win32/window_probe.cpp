@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32_text.h"
+#include "platform/win32/win32_text.h"
 #include "tests/system/design_query.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/x11_input.h"
+#include "platform/linux/x11/x11_input.h"
 #include "tests/system/probe_commands.h"
 
 namespace {
@@ -38,7 +38,7 @@ bool ReadPointer(Display* display, int& x, int& y)
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
 }
 
-int Move(X11InputServices& services, int count, char** args)
+int Move(LinuxPointerInput& services, int count, char** args)
 {
     std::vector<ScreenPoint> points;
     if (!ParseProbePoints(Tool, count, args, points))
@@ -64,7 +64,7 @@ int Move(X11InputServices& services, int count, char** args)
     return 0;
 }
 
-int Click(X11InputServices& services, int count, char** args)
+int Click(LinuxPointerInput& services, int count, char** args)
 {
     if (!ProbeClicks(Tool, count, args))
         return 2;
@@ -73,14 +73,14 @@ int Click(X11InputServices& services, int count, char** args)
     return 0;
 }
 
-int Monitor(X11InputServices& services)
+int Monitor(LinuxPointerInput& services)
 {
-    const MonitorRect m = services.PrimaryMonitor();
+    const MonitorRect m = services.Way().ReadDesk().primary;
     std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
     return 0;
 }
 
-int Desk(X11InputServices& services)
+int Desk(LinuxPointerInput& services)
 {
     services.GetPrimaryScreenSize(); // reads the monitors, as a move does
     for (const ScreenRect& m : services.GetMonitors())
@@ -90,11 +90,17 @@ int Desk(X11InputServices& services)
     return 0;
 }
 
+std::unique_ptr<LinuxPointerInput> OpenXTest(std::string& reason)
+{
+    auto way = OpenX11PointerWay(reason);
+    return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunProbe(Tool, argc, argv, OpenX11InputServices, [](X11InputServices& services) {
+    return RunProbe(Tool, argc, argv, OpenXTest, [](LinuxPointerInput& services) {
         return std::vector<ProbeCommand>{
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},

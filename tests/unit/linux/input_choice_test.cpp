@@ -7,42 +7,42 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
-#include "platform/linux_input.h"
-#include "platform/wayland_input.h"
+#include "platform/linux/linux_input.h"
+#include "platform/linux/wayland/wayland_input.h"
+#include "tests/unit/linux/recording_way.h"
 
 namespace {
 
-// Every opener records that it was tried, in order.
+// Every opener records that it was tried, in order; the ways it opens record
+// what they are asked.
 std::vector<std::string> Tried;
-VirtualClock Clock;
 
-std::unique_ptr<InputServices> Serves(std::string&)
+std::unique_ptr<PointerWay> Serves(std::string&)
 {
     Tried.push_back("serves");
-    return std::make_unique<FakeInputServices>(Clock);
+    return std::make_unique<RecordingWay>(Tried);
 }
 
-std::unique_ptr<InputServices> AlsoServes(std::string&)
+std::unique_ptr<PointerWay> AlsoServes(std::string&)
 {
     Tried.push_back("also serves");
-    return std::make_unique<FakeInputServices>(Clock);
+    return std::make_unique<RecordingWay>(Tried);
 }
 
-std::unique_ptr<InputServices> NotThisSession(std::string&)
+std::unique_ptr<PointerWay> NotThisSession(std::string&)
 {
     Tried.push_back("not this session");
     return nullptr;
 }
 
-std::unique_ptr<InputServices> Refuses(std::string& reason)
+std::unique_ptr<PointerWay> Refuses(std::string& reason)
 {
     Tried.push_back("refuses");
     reason = "the compositor wants a desktop entry";
     return nullptr;
 }
 
-std::unique_ptr<InputServices> RefusesToo(std::string& reason)
+std::unique_ptr<PointerWay> RefusesToo(std::string& reason)
 {
     Tried.push_back("refuses too");
     reason = "the compositor is too old";
@@ -59,24 +59,42 @@ struct ChoiceCase {
 
 TEST(LinuxInputChoice, FirstWayThatServesWinsElseTheFirstReasonElseWhatIsMissing)
 {
+    constexpr auto W = SessionKind::Wayland;
+    constexpr auto X = SessionKind::X11;
     const std::string none = "the session offers no way to inject mouse input: it would need A or B; log in to such a desktop or to an X11 session";
     const ChoiceCase cases[] = {
-        {"the first serves, the rest are not tried", {{Serves, "A"}, {AlsoServes, "B"}}, true, {"serves"}, ""},
-        {"a way of another session is passed over", {{NotThisSession, "A"}, {Serves, "B"}}, true, {"not this session", "serves"}, ""},
-        {"a refusal does not stop a later way", {{Refuses, "A"}, {Serves, "B"}}, true, {"refuses", "serves"}, ""},
-        {"a refusal is what the user is told", {{NotThisSession, "A"}, {Refuses, "B"}}, false, {"not this session", "refuses"},
+        {"the first serves, the rest are not tried", {{Serves, W, "A"}, {AlsoServes, W, "B"}}, true, {"serves"}, ""},
+        {"a way that does not apply is passed over", {{NotThisSession, W, "A"}, {Serves, W, "B"}}, true, {"not this session", "serves"}, ""},
+        {"a way of the other kind of session is not tried", {{Serves, X, "X"}, {AlsoServes, W, "B"}}, true, {"also serves"}, ""},
+        {"a refusal does not stop a later way", {{Refuses, W, "A"}, {Serves, W, "B"}}, true, {"refuses", "serves"}, ""},
+        {"a refusal is what the user is told", {{NotThisSession, W, "A"}, {Refuses, W, "B"}}, false, {"not this session", "refuses"},
          "the compositor wants a desktop entry"},
-        {"of two refusals the first", {{RefusesToo, "A"}, {Refuses, "B"}}, false, {"refuses too", "refuses"}, "the compositor is too old"},
-        {"no way applies: every need is named", {{NotThisSession, "A"}, {NotThisSession, "B"}}, false, {"not this session", "not this session"}, none},
+        {"of two refusals the first", {{RefusesToo, W, "A"}, {Refuses, W, "B"}}, false, {"refuses too", "refuses"}, "the compositor is too old"},
+        {"no way applies: every need of this session is named",
+         {{NotThisSession, W, "A"}, {Refuses, X, "X"}, {NotThisSession, W, "B"}}, false, {"not this session", "not this session"}, none},
     };
     for (const ChoiceCase& c : cases) {
         Tried.clear();
         std::string reason = "left over";
-        const auto services = OpenFirstInputWay(c.ways, "the session", reason);
+        const auto services = OpenFirstInputWay(c.ways, SessionKind::Wayland, "the session", reason);
         EXPECT_EQ(services != nullptr, c.served) << c.name;
         EXPECT_EQ(Tried, c.tried) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
     }
+}
+
+TEST(LinuxInputChoice, TheWayOpenedIsTheOneTheRecordsGoTo)
+{
+    Tried.clear();
+    std::string reason;
+    const InputWay ways[] = {{NotThisSession, SessionKind::X11, "A"}, {Serves, SessionKind::X11, "B"}};
+    const auto services = OpenFirstInputWay(ways, SessionKind::X11, "the session", reason);
+    ASSERT_NE(services, nullptr);
+    MouseRecord press;
+    press.dwFlags = MOUSE_LEFTDOWN;
+    services->SendMouseInput(press);
+    const std::vector<std::string> want{"not this session", "serves", "begin", "press 272", "end"};
+    EXPECT_EQ(Tried, want);
 }
 
 struct PrimaryCase {

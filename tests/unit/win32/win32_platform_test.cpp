@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
-#include "platform/win32_application.h"
-#include "platform/win32_timer_host.h"
+#include "tests/fake/fake_platform.h"
+#include "platform/win32/win32_application.h"
+#include "platform/win32/win32_timer_host.h"
 
 namespace {
 

@@ -1,0 +1,102 @@
+#pragma once
+// The one meaning of the mouse module's records on Linux, whatever the way
+// in (XTest, a Wayland compositor's protocol, a remote-desktop session over
+// D-Bus). The records are the Windows input stream's, and each is carried
+// out as Windows does: the move first, then the buttons in Windows' order
+// where the pointer now stands. An absolute value lands on the pixel Windows
+// picks (PixelFromAbsolute) on the primary monitor, or with the virtual-desk
+// flag on the bounding rectangle of all monitors, and every position is
+// given from the primary monitor's corner. A way in only moves the pointer
+// to a pixel, presses and releases a button, and reads the monitors.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/InputServices.h"
+#include "platform/linux/linux_desk_layout.h"
+
+// Where a move goes, in the desktop's own coordinates.
+struct PointerTarget {
+    int x = 0;
+    int y = 0;
+    // The rectangle the record's absolute values span, in which (x, y) lies:
+    // the primary monitor, or with `wholeDesk` the bounding rectangle of all
+    // monitors.
+    MonitorRect area;
+    bool wholeDesk = false;
+    friend bool operator==(const PointerTarget&, const PointerTarget&) = default;
+};
+
+// What a way in does for the core. Buttons are Linux input codes
+// (BTN_LEFT, BTN_RIGHT, BTN_MIDDLE of <linux/input-event-codes.h>).
+class PointerWay {
+public:
+    // Told once, with one line fit to print, when the way stops serving
+    // while the desktop lives on (a session closed, a protocol withdrawn).
+    using LostHandler = std::function<void(const std::string& reason)>;
+
+    virtual ~PointerWay() = default;
+
+    // The monitors as the desktop reports them now.
+    virtual DeskLayout ReadDesk() = 0;
+    // False when the desktop refused: the rest of the record is then lost.
+    virtual bool MoveTo(const PointerTarget& target) = 0;
+    virtual bool Button(std::uint32_t code, bool press) = 0;
+    // Where the pointer is; false when the way cannot tell (no Wayland
+    // client nor remote-desktop session may read it).
+    virtual bool PointerAt(int& x, int& y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // Around each record: a way that queues its requests sends them at the
+    // end, and reads what the desktop told it at the start.
+    virtual void BeginRecord() {}
+    virtual void EndRecord() {}
+
+    void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+
+protected:
+    void Lost(const std::string& reason)
+    {
+        if (lost_)
+            lost_(reason);
+    }
+
+private:
+    LostHandler lost_;
+};
+
+class LinuxPointerInput final : public InputServices {
+public:
+    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way);
+
+    // A move that is not absolute moves nothing (the module sends absolute
+    // moves only, and Windows counts relative ones in its own scaled units,
+    // which no way here can reproduce); the record's buttons still act, so
+    // that a release is never lost.
+    void SendMouseInput(const MouseRecord& record) override;
+    bool GetCursorPos(ScreenPoint& point) override;
+    // A move asks for the screen's size first: the monitors are read here
+    // once per move (a change of layout is seen by the next move), and its
+    // steps are answered from that reading.
+    ScreenSize GetPrimaryScreenSize() override;
+    std::vector<ScreenRect> GetMonitors() override;
+    ScreenRect GetVirtualScreen() override;
+    std::uint32_t GetTickCount() override;
+    std::uintptr_t GetMessageExtraInfo() override { return 0; }
+    void Sleep(std::uint32_t milliseconds) override;
+
+    PointerWay& Way() { return *way_; }
+
+private:
+    const DeskLayout& DeskOfThisMove();
+
+    std::unique_ptr<PointerWay> way_;
+    std::optional<DeskLayout> desk_;
+};

@@ -1,0 +1,273 @@
+#include "platform/linux/remote_desktop/portal_input.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include "platform/linux/remote_desktop/dbus_calls.h"
+
+namespace {
+
+const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString RemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+// The portal's device and source type bits.
+constexpr std::uint32_t PointerDevice = 2;
+constexpr std::uint32_t MonitorSource = 1;
+
+// The answer codes of a portal request.
+constexpr std::uint32_t ResponseSuccess = 0;
+constexpr std::uint32_t ResponseCancelled = 1;
+
+// Steps without a dialog answer at once; the dialog waits for the user.
+constexpr int StepMilliseconds = 30000;
+constexpr int NoTimeout = -1;
+
+const DBusTarget RemoteDesktop{PortalService, PortalPath, RemoteDesktopInterface};
+const DBusTarget ScreenCast{PortalService, PortalPath, ScreenCastInterface};
+
+// A token of this process, new on every call, for request and session
+// handles.
+QString NewToken()
+{
+    static int counter = 0;
+    return QStringLiteral("clicker_%1_%2").arg(getpid()).arg(++counter);
+}
+
+} // namespace
+
+// Receives the Response signal of one portal request.
+class PortalResponse : public QObject {
+    Q_OBJECT
+public:
+    bool received = false;
+    std::uint32_t code = 2;
+    QVariantMap results;
+    QEventLoop loop;
+
+public Q_SLOTS:
+    void Response(uint response, const QVariantMap& answer)
+    {
+        received = true;
+        code = response;
+        results = answer;
+        loop.quit();
+    }
+};
+
+namespace {
+
+struct PortalAnswer {
+    std::uint32_t code = 2;
+    QVariantMap results;
+};
+
+// Calls a portal method that answers later through a Request object, and
+// waits for that answer. The Request's path is known in advance from the
+// handle token, so the answer is listened for before the call is made and
+// cannot be missed. `args` ends with the options, to which the token is added.
+bool CallAndAwait(QDBusConnection& bus, const DBusTarget& target, const QString& method, QList<QVariant> args,
+                  int timeoutMs, PortalAnswer& answer, QString& error)
+{
+    const QString token = NewToken();
+    QVariantMap options = args.takeLast().toMap();
+    options.insert(QStringLiteral("handle_token"), token);
+    args.append(options);
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString request = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+
+    PortalResponse response;
+    if (!bus.connect(PortalService, request, RequestInterface, QStringLiteral("Response"), &response,
+                     SLOT(Response(uint, QVariantMap)))) {
+        error = QStringLiteral("cannot listen for the portal's answer");
+        return false;
+    }
+    // A portal that goes away never answers.
+    QDBusServiceWatcher watcher(PortalService, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &response.loop, &QEventLoop::quit);
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &response.loop, &QEventLoop::quit);
+
+    QDBusMessage reply;
+    const bool called = CallDBus(bus, target, method, args, reply, error);
+    if (called) {
+        if (timeoutMs != NoTimeout)
+            timeout.start(timeoutMs);
+        if (!response.received)
+            response.loop.exec();
+    }
+    bus.disconnect(PortalService, request, RequestInterface, QStringLiteral("Response"), &response,
+                   SLOT(Response(uint, QVariantMap)));
+    if (!called)
+        return false;
+    if (!response.received) {
+        error = method + QStringLiteral(" got no answer from the portal");
+        return false;
+    }
+    answer = {response.code, response.results};
+    return true;
+}
+
+// The first stream of a Start answer: its PipeWire node and its size.
+bool FirstStream(const QVariantMap& results, std::uint32_t& node, ScreenSize& size)
+{
+    const QVariant streams = results.value(QStringLiteral("streams"));
+    if (!streams.canConvert<QDBusArgument>())
+        return false;
+    const QDBusArgument list = streams.value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("a(ua{sv})"))
+        return false;
+    bool found = false;
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint id = 0;
+        QVariantMap properties;
+        list.beginStructure();
+        list >> id >> properties;
+        list.endStructure();
+        if (!found && SizeFromDBusDict(properties, QStringLiteral("size"), size)) {
+            node = id;
+            found = true;
+        }
+    }
+    list.endArray();
+    return found;
+}
+
+class PortalOpening {
+public:
+    explicit PortalOpening(std::string& reason) : reason_(reason) {}
+
+    std::unique_ptr<PortalPointerWay> Open()
+    {
+        if (!SessionBusAnswers(bus_, reason_))
+            return nullptr;
+        if (!bus_.interface()->isServiceRegistered(PortalService))
+            return Fail("");
+        const QVariant devices = ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("AvailableDeviceTypes"));
+        if (!devices.isValid())
+            return Fail("the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
+                        "this desktop's portal backend lacks it");
+        if ((devices.toUInt() & PointerDevice) == 0)
+            return Fail("the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer");
+        PortalAnswer answer;
+        if (!Step(RemoteDesktop, "CreateSession", {QVariantMap{{QStringLiteral("session_handle_token"), NewToken()}}},
+                  StepMilliseconds, answer))
+            return nullptr;
+        session_ = answer.results.value(QStringLiteral("session_handle")).toString();
+        if (session_.isEmpty())
+            return Fail("the desktop portal gave no session");
+        const QDBusObjectPath session(session_);
+        if (!Step(RemoteDesktop, "SelectDevices", {QVariant::fromValue(session), QVariantMap{{QStringLiteral("types"), PointerDevice}}},
+                  StepMilliseconds, answer))
+            return nullptr;
+        // Absolute moves are given in the pixels of a monitor stream.
+        const QVariantMap sources{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
+        if (!Step(ScreenCast, "SelectSources", {QVariant::fromValue(session), sources}, StepMilliseconds, answer))
+            return nullptr;
+        // Here the desktop shows its dialog and waits for the user.
+        if (!Step(RemoteDesktop, "Start", {QVariant::fromValue(session), QString(), QVariantMap()}, NoTimeout, answer))
+            return nullptr;
+        if ((answer.results.value(QStringLiteral("devices")).toUInt() & PointerDevice) == 0)
+            return Fail("the desktop did not grant the pointer");
+        std::uint32_t node = 0;
+        ScreenSize size;
+        if (!FirstStream(answer.results, node, size))
+            return Fail("the desktop shared no monitor with a size");
+        auto way = std::make_unique<PortalPointerWay>(bus_, session_, node, size);
+        session_.clear(); // the way closes it now
+        return way;
+    }
+
+    ~PortalOpening()
+    {
+        if (!session_.isEmpty())
+            EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+    }
+
+private:
+    std::nullptr_t Fail(const std::string& reason)
+    {
+        reason_ = reason;
+        return nullptr;
+    }
+
+    bool Step(const DBusTarget& target, const char* method, const QList<QVariant>& args, int timeoutMs, PortalAnswer& answer)
+    {
+        QString error;
+        if (!CallAndAwait(bus_, target, QString::fromLatin1(method), args, timeoutMs, answer, error)) {
+            Fail(std::string("the desktop portal failed at ") + method + ": " + error.toStdString());
+            return false;
+        }
+        if (answer.code == ResponseSuccess)
+            return true;
+        if (answer.code == ResponseCancelled)
+            Fail("the desktop refused remote control of the pointer (the request was declined)");
+        else
+            Fail(std::string("the desktop portal ended the request at ") + method);
+        return false;
+    }
+
+    QDBusConnection bus_ = QDBusConnection::sessionBus();
+    QString session_;
+    std::string& reason_;
+};
+
+} // namespace
+
+PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size)
+    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size)
+{
+    // The compositor creates the session's pointer device with its first
+    // event, and a seat that had no pointer before (a headless or remote
+    // session) tells its windows only then: the first real event would
+    // reach nobody. A motion by nothing creates the device at once.
+    Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
+}
+
+PortalPointerWay::~PortalPointerWay()
+{
+    EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+}
+
+// The portal handles each call on a thread of its own, so calls sent
+// back to back can overtake one another (seen here: a move arriving after the
+// click meant for its point). Each waits for its answer: the portal has then
+// passed it on, in order, to the desktop.
+bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
+{
+    args.prepend(QVariantMap());
+    args.prepend(QVariant::fromValue(QDBusObjectPath(session_)));
+    QDBusMessage reply;
+    QString error;
+    return CallDBus(bus_, RemoteDesktop, method, args, reply, error);
+}
+
+bool PortalPointerWay::MoveTo(const PointerTarget& target)
+{
+    return Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+}
+
+bool PortalPointerWay::Button(std::uint32_t code, bool press)
+{
+    return Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
+}
+
+std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
+{
+    reason.clear();
+    return PortalOpening(reason).Open();
+}
+
+#include "portal_input.moc"

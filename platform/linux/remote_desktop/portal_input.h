@@ -1,0 +1,50 @@
+#pragma once
+// Mouse injection through the desktop portal's RemoteDesktop interface
+// (org.freedesktop.portal.RemoteDesktop), which every Wayland desktop with
+// xdg-desktop-portal offers. The desktop asks the user once per start in its
+// own dialog; absolute moves need a screen-cast stream of one monitor, chosen
+// there too, whose pixels X and Y then count in. The portal ends the session
+// when this program leaves the bus.
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/linux_pointer.h"
+
+class PortalPointerWay final : public PointerWay {
+public:
+    // Takes over a started session and the node of its monitor stream.
+    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size);
+    ~PortalPointerWay() override;
+    PortalPointerWay(const PortalPointerWay&) = delete;
+    PortalPointerWay& operator=(const PortalPointerWay&) = delete;
+
+    // The shared monitor as the portal gave it at the start: the portal
+    // tells no change of it.
+    DeskLayout ReadDesk() override { return DeskOfOneMonitor(size_); }
+    bool MoveTo(const PointerTarget& target) override;
+    bool Button(std::uint32_t code, bool press) override;
+
+private:
+    // Calls `method` on the session with empty options before `args`.
+    // False when the portal answered with an error.
+    bool Notify(const QString& method, QList<QVariant> args);
+
+    QDBusConnection bus_;
+    QString session_;
+    std::uint32_t stream_;
+    ScreenSize size_;
+};
+
+// Asks the desktop for a pointer and a monitor stream, and waits for the
+// user's answer. On failure returns nullptr with a one-line reason, fit to
+// print, in `reason` (the user's refusal, a portal without remote control,
+// a step that failed), or with `reason` empty when the session bus has no
+// portal: this way does not apply. Needs the program's Qt application
+// object.
+std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);

@@ -1,0 +1,243 @@
+#include "platform/qt/qt_form1_window.h"
+
+#include <QCheckBox>
+#include <QDrag>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QStyle>
+
+#include <utility>
+
+#include "ui/WindowPlacement.h"
+
+namespace {
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QWidget* NewControlOfKind(const ControlDesign& design, QWidget* parent)
+{
+    switch (design.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(Utf8(design.text), parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::Edit: return new QLineEdit(Utf8(design.text), parent);
+    case ControlKind::Button: return new QPushButton(Utf8(design.text), parent);
+    case ControlKind::CheckBox: return new QCheckBox(Utf8(design.text), parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QtForm1Window::QtForm1Window(TForm1& form, ErrorDisplay& display, std::string title, QWidget* parent)
+    : QWidget(parent, Qt::Window), form_(form), display_(display), title_(std::move(title))
+{
+    const FormDesign& design = Form1Design();
+    setObjectName("Form1");
+    setWindowTitle(QString::fromStdString(form_.Caption));
+    // The window stays above every window that is not itself kept on top;
+    // the border, system menu, minimise and maximise buttons stay the
+    // system's defaults.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setFont(DesignFont(design));
+    for (const ControlDesign& control : design.controls)
+        controls_[control.name] = CreateControl(control);
+    ApplyTabOrder();
+    // Until the window manager reports its frame, the outer size is taken
+    // as the inner one; FitOuterSize corrects it once the frame is known.
+    move(DesignPlace(style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    resize(design.width, design.height);
+    WatchMonitors();
+}
+
+// The design position is from the primary monitor's corner, which on X11
+// need not be the root window's.
+QPoint QtForm1Window::DesignPlace(int titleBarHeight) const
+{
+    const FormDesign& design = Form1Design();
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    if (primaryScreen == nullptr)
+        return {design.left, design.top};
+    const QPoint corner = primaryScreen->geometry().topLeft();
+    return PlaceOnDesk(QRect(corner + QPoint(design.left, design.top), QSize(design.width, design.height)), titleBarHeight);
+}
+
+QPoint QtForm1Window::PlaceOnDesk(const QRect& outer, int titleBarHeight) const
+{
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    if (primaryScreen == nullptr)
+        return outer.topLeft();
+    const QRect primary = primaryScreen->geometry();
+    const auto fromPrimary = [&primary](const QRect& r) {
+        return ScreenRect{r.x() - primary.x(), r.y() - primary.y(), r.width(), r.height()};
+    };
+    std::vector<ScreenRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(fromPrimary(screen->geometry()));
+    const ScreenPoint place = PlaceWindow(fromPrimary(outer), titleBarHeight, {primary.width(), primary.height()},
+                                          fromPrimary(primaryScreen->availableGeometry()), monitors);
+    return primary.topLeft() + QPoint(place.x, place.y);
+}
+
+void QtForm1Window::WatchMonitors()
+{
+    monitorsChanged_.setSingleShot(true);
+    monitorsChanged_.setInterval(0);
+    connect(&monitorsChanged_, &QTimer::timeout, this, &QtForm1Window::KeepTitleBarOnTheDesk);
+    const auto changed = [this] { monitorsChanged_.start(); };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, changed](QScreen* screen) {
+        WatchScreen(screen);
+        changed();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, changed);
+    for (QScreen* screen : QGuiApplication::screens())
+        WatchScreen(screen);
+}
+
+void QtForm1Window::WatchScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, &monitorsChanged_, qOverload<>(&QTimer::start));
+    connect(screen, &QScreen::availableGeometryChanged, &monitorsChanged_, qOverload<>(&QTimer::start));
+}
+
+void QtForm1Window::KeepTitleBarOnTheDesk()
+{
+    if (!isVisible())
+        return;
+    const QRect outer = frameGeometry();
+    const QPoint place = PlaceOnDesk(outer, geometry().top() - outer.top());
+    if (place != outer.topLeft())
+        move(place);
+}
+
+QFont QtForm1Window::DesignFont(const FormDesign& design)
+{
+    QStringList families{Utf8(design.fontFallbackFace), Utf8(design.fontFace)};
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty())
+        families << chinese.first();
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(design.fontPixelHeight);
+    return font;
+}
+
+QWidget* QtForm1Window::Control(const std::string& name) const
+{
+    const auto found = controls_.find(name);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+QWidget* QtForm1Window::CreateControl(const ControlDesign& design)
+{
+    QWidget* control = NewControlOfKind(design, this);
+    control->setObjectName(Utf8(design.name));
+    control->setGeometry(design.left, design.top, design.width, design.height);
+    if (design.tabOrder < 0)
+        control->setFocusPolicy(Qt::NoFocus);
+    ConnectControl(design, control);
+    return control;
+}
+
+void QtForm1Window::ConnectControl(const ControlDesign& design, QWidget* control)
+{
+    const ControlDesign* row = &design;
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        // textChanged covers typing, pasting, undo and setText alike.
+        connect(edit, &QLineEdit::textChanged, this, [this, row](const QString& text) {
+            Dispatch([this, row, text] { BoundComponent<TEdit>(form_, *row)->Text = text.toStdString(); });
+        });
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        connect(box, &QCheckBox::toggled, this, [this, row](bool checked) {
+            Dispatch([this, row, checked] { BoundComponent<TCheckBox>(form_, *row)->Checked = checked; });
+        });
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        if (row->onClick != nullptr)
+            connect(button, &QPushButton::clicked, this, [this, row] { Dispatch([this, row] { (form_.*row->onClick)(); }); });
+    }
+}
+
+void QtForm1Window::ApplyTabOrder()
+{
+    const ControlDesign* first = nullptr;
+    const ControlDesign* previous = nullptr;
+    for (const ControlDesign* row : Form1Design().tabOrder) {
+        if (row->tabOrder < 0)
+            break; // the rest are no tab stops
+        if (previous != nullptr)
+            setTabOrder(Control(previous->name), Control(row->name));
+        else
+            first = row;
+        previous = row;
+    }
+    if (first != nullptr)
+        Control(first->name)->setFocus();
+}
+
+void QtForm1Window::Dispatch(const std::function<void()>& handler)
+{
+    DispatchEvent(display_, title_, handler);
+}
+
+// The design's size is the outer one, frame included. The frame is the
+// window manager's and known only after mapping, so the inner size is set
+// once it is: the outer size then matches as far as the manager allows.
+void QtForm1Window::FitOuterSize()
+{
+    if (outerSizeFitted_ || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isNull())
+        return; // not framed yet, or no window manager at all
+    outerSizeFitted_ = true;
+    const FormDesign& design = Form1Design();
+    resize(design.width - frame.width(), design.height - frame.height());
+    move(DesignPlace(geometry().top() - frameGeometry().top()));
+}
+
+void QtForm1Window::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    FitOuterSize();
+}
+
+void QtForm1Window::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitOuterSize();
+}
+
+void QtForm1Window::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitOuterSize();
+}
+
+// A press of the left button on the bare surface starts a drag gesture that
+// no one accepts: the window offers nothing to drop.
+void QtForm1Window::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr)
+        Dispatch([this] { StartDragGesture(); });
+}
+
+void QtForm1Window::StartDragGesture()
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(new QMimeData);
+    drag->exec(Qt::MoveAction);
+}

@@ -1,0 +1,79 @@
+#include "platform/qt/qt_timer_host.h"
+
+#include <QSocketNotifier>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+timespec Milliseconds(std::uint32_t ms)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ms / 1000);
+    t.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    return t;
+}
+
+} // namespace
+
+QtTimerHost::QtTimerHost(ErrorDisplay& display, std::string title, QObject* parent)
+    : QObject(parent), display_(display), title_(std::move(title))
+{
+}
+
+QtTimerHost::~QtTimerHost()
+{
+    while (!timers_.empty())
+        StopSystemTimer(*timers_.begin()->first);
+}
+
+bool QtTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
+{
+    StopSystemTimer(timer);
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    itimerspec schedule{};
+    schedule.it_interval = Milliseconds(periodMs);
+    schedule.it_value = schedule.it_interval;
+    if (timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    TTimer* target = &timer;
+    connect(notifier, &QSocketNotifier::activated, this, [this, target, fd] { Expired(target, fd); });
+    timers_[target] = {fd, notifier};
+    return true;
+}
+
+void QtTimerHost::StopSystemTimer(TTimer& timer)
+{
+    const auto found = timers_.find(&timer);
+    if (found == timers_.end())
+        return;
+    const SystemTimer stopped = found->second;
+    timers_.erase(found);
+    // The stop may come from this very timer's tick, inside the notifier's
+    // own signal: silence it now, free it once the signal has returned.
+    stopped.notifier->setEnabled(false);
+    stopped.notifier->deleteLater();
+    ::close(stopped.fd);
+}
+
+// Periods that passed while the loop was busy count as one tick, as with
+// the system timers of Windows: a late loop drops ticks, it never bunches them.
+void QtTimerHost::Expired(TTimer* timer, int fd)
+{
+    const auto found = timers_.find(timer);
+    if (found == timers_.end() || found->second.fd != fd)
+        return;
+    std::uint64_t periods = 0;
+    if (::read(fd, &periods, sizeof periods) != static_cast<ssize_t>(sizeof periods) || periods == 0)
+        return;
+    DispatchEvent(display_, title_, [timer] { timer->Tick(); });
+}

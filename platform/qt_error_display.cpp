@@ -1,9 +1,0 @@
-#include "platform/qt_error_display.h"
-
-#include <QMessageBox>
-#include <QString>
-
-void QtErrorDisplay::ShowError(const std::string& title, const std::string& text)
-{
-    QMessageBox::critical(parent_.data(), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
-}

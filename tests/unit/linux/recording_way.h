@@ -1,0 +1,52 @@
+#pragma once
+// A way in that records what the Linux input core asks of it, over a desk
+// the test sets.
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_pointer.h"
+
+class RecordingWay : public PointerWay {
+public:
+    DeskLayout desk;
+    // Where the pointer is, for a way that can tell.
+    bool readsPointer = false;
+    int pointerX = 0;
+    int pointerY = 0;
+    bool refuseMoves = false;
+    bool refuseButtons = false;
+    int deskReads = 0;
+    std::vector<std::string>* calls = nullptr;
+
+    explicit RecordingWay(std::vector<std::string>& log) : calls(&log) {}
+
+    DeskLayout ReadDesk() override
+    {
+        ++deskReads;
+        return desk;
+    }
+    bool MoveTo(const PointerTarget& t) override
+    {
+        calls->push_back("move " + std::to_string(t.x) + " " + std::to_string(t.y) + " in " + Rect(t.area) + (t.wholeDesk ? " whole desk" : ""));
+        return !refuseMoves;
+    }
+    bool Button(std::uint32_t code, bool press) override
+    {
+        calls->push_back((press ? "press " : "release ") + std::to_string(code));
+        return !refuseButtons;
+    }
+    bool PointerAt(int& x, int& y) override
+    {
+        x = pointerX;
+        y = pointerY;
+        return readsPointer;
+    }
+    void BeginRecord() override { calls->push_back("begin"); }
+    void EndRecord() override { calls->push_back("end"); }
+
+    static std::string Rect(const MonitorRect& r)
+    {
+        return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+    }
+};
