@@ -187,6 +187,11 @@ void QtForm1Window::ApplyTabOrder()
         Control(first->name)->setFocus();
 }
 
+void QtForm1Window::PostInputLost(const std::string& reason)
+{
+    QMetaObject::invokeMethod(this, [this, reason] { Dispatch([this, reason] { form_.InputLost(reason); }); }, Qt::QueuedConnection);
+}
+
 void QtForm1Window::Dispatch(const std::function<void()>& handler)
 {
     DispatchEvent(display_, title_, handler);
