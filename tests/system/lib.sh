@@ -466,6 +466,20 @@ click_control() { # WINDOW CONTROL
     xdotool mousemove --sync "$x" "$y" click 1
 }
 
+# The text of message box $1 as the box copies it on Ctrl+C (a Qt box
+# copies its title, text and buttons between lines of dashes).
+box_text() {
+    xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || xdotool key ctrl+c
+    sleep 0.3
+    timeout 5 xclip -selection clipboard -o
+}
+
+# Closes message box $1 with its OK button (Return) and waits until it is gone.
+close_box() {
+    xdotool windowactivate --sync "$1" key Return 2>/dev/null || xdotool key Return
+    wait_for 5 sh -c '! xdotool search --onlyvisible --name "^Project1\$"' || fail "the message box did not close"
+}
+
 # Replaces the text of field $2 as a user does: click into it, select the
 # line (End, Shift+Home: the same in a Qt and in a Win32 field), type the new
 # text, TYPE_DELAY_MS (20 if not set) between keys.

@@ -1,9 +1,11 @@
 // A desktop portal backend for the tests: the remote-desktop and screen-cast
 // halves that xdg-desktop-portal hands its requests to. It grants every
 // request, except that at the consent step (Start) it answers as a user who
-// said no while the file given with --answer says "refuse". It shares one
-// monitor of the given size, and logs each call it gets, one line each,
-// flushed at once:
+// said no while the file given with --answer says "refuse". While that
+// file says "close", it ends the session it granted last, as a user who stops
+// the sharing from the desktop's indicator (the line "Closed by the desktop").
+// It shares one monitor of the given size, and logs each call it gets, one
+// line each, flushed at once:
 //
 //   CreateSession
 //   SelectDevices types=2
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -39,6 +42,7 @@ const QString RemoteDesktop = QStringLiteral("org.freedesktop.impl.portal.Remote
 const QString ScreenCast = QStringLiteral("org.freedesktop.impl.portal.ScreenCast");
 const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString Introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+const QString Session = QStringLiteral("org.freedesktop.impl.portal.Session");
 constexpr uint StreamNode = 42;
 
 } // namespace
@@ -99,7 +103,12 @@ struct Options {
 
 class Backend : public QDBusVirtualObject {
 public:
-    Backend(const Options& options, QFile& log) : options_(options), log_(log) {}
+    Backend(const Options& options, QFile& log) : options_(options), log_(log)
+    {
+        closer_.setInterval(100);
+        QObject::connect(&closer_, &QTimer::timeout, [this] { CloseWhenAsked(); });
+        closer_.start();
+    }
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -138,11 +147,24 @@ private:
         return {QVariant::fromValue(QDBusVariant(properties.value(args.value(1).toString())))};
     }
 
-    bool Refusing() const
+    // What the --answer file says now.
+    bool Answer(const char* word) const
     {
         QFile answer(options_.answer);
-        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) &&
-               answer.readAll().trimmed() == QByteArray("refuse");
+        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == QByteArray(word);
+    }
+
+    bool Refusing() const { return Answer("refuse"); }
+
+    // The desktop ends a session by the Closed signal of its session object;
+    // the portal passes that on to the program.
+    void CloseWhenAsked()
+    {
+        if (granted_.isEmpty() || !Answer("close"))
+            return;
+        QDBusConnection::sessionBus().send(QDBusMessage::createSignal(granted_, Session, QStringLiteral("Closed")));
+        granted_.clear();
+        Log(QStringLiteral("Closed by the desktop"));
     }
 
     void Log(const QString& line)
@@ -182,6 +204,7 @@ private:
                                          {QStringLiteral("size"), QVariant::fromValue(IntPair{options_.width, options_.height})},
                                          {QStringLiteral("source_type"), 1u}};
             const QList<Stream> streams{{StreamNode, properties}};
+            granted_ = args.value(1).value<QDBusObjectPath>().path();
             return Granted({{QStringLiteral("devices"), 2u}, {QStringLiteral("streams"), QVariant::fromValue(streams)}});
         }
         // Events: (session_handle, options, ...).
@@ -203,6 +226,8 @@ private:
 
     Options options_;
     QFile& log_;
+    QTimer closer_;
+    QString granted_; // the session handle of the last grant, until closed
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
