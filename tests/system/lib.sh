@@ -368,7 +368,8 @@ start_kwin() { # [SIZE [SCALE]]
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
         "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
-        --width $((${size%x*} / scale)) --height $((${size#*x} / scale)) --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+        --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
+        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
     # XWayland is KWin's child; its display is its first argument.

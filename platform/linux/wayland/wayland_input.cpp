@@ -394,11 +394,7 @@ public:
 
     // One pointer is mapped to the primary output. Moves over the whole desk
     // go through a second one, mapped to no output, whose extent wlroots
-    // spreads over the bounding box of all outputs. Positions are given in
-    // half pixels of the area, so that odd values name pixel centres:
-    // wlroots turns them into a fraction of the extent and back, and at the
-    // centre no rounding can carry the pointer onto a neighbouring pixel or
-    // over a window's edge.
+    // spreads over the bounding box of all outputs (see WlrMotionOf).
     bool MoveTo(const PointerTarget& target) override
     {
         if (target.wholeDesk && deskPointer_ == nullptr)
@@ -456,11 +452,18 @@ private:
 
 } // namespace
 
+// Positions are given in quarter pixels of the area, a quarter into the
+// pixel: wlroots turns them into a fraction of the extent and back, so the
+// pointer stands at x + 0.25, where a client that floors (browsers, GTK) and
+// one that rounds (Qt) both find pixel x, and no rounding of the fraction
+// can carry it back onto the pixel before. The pixel's centre would be
+// rounded up onto the next one.
 WlrAbsoluteMotion WlrMotionOf(const PointerTarget& target)
 {
-    const auto half = [](int pixel) { return static_cast<std::uint32_t>(2 * std::max(pixel, 0) + 1); };
-    const auto extent = [](int size) { return static_cast<std::uint32_t>(2 * std::max(size, 1)); };
-    return {half(target.x - target.area.x), half(target.y - target.area.y), extent(target.area.width), extent(target.area.height)};
+    constexpr std::uint32_t Parts = 4;
+    const auto quarter = [](int pixel) { return static_cast<std::uint32_t>(Parts * std::max(pixel, 0) + 1); };
+    const auto extent = [](int size) { return static_cast<std::uint32_t>(Parts * std::max(size, 1)); };
+    return {quarter(target.x - target.area.x), quarter(target.y - target.area.y), extent(target.area.width), extent(target.area.height)};
 }
 
 int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs)

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Every click lands on the typed pixel in every client, whether it rounds
+# the compositor's position to whole pixels (a native Qt Widgets window) or
+# floors it (the tests' raw Wayland window), at the output's scale: the
+# position lies in the first half of the pixel. Corners, the last pixel of
+# an output next to another and the first pixel of that other output
+# included. Each window fills each output in turn: sway has two side by
+# side, KWin here one.
+#   typed_pixel_test.sh BUILD_DIR sway|kwin SCALE
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+kind=$2
+scale=$3
+probe=$build/wayland_input_probe
+# Logical pixels of a 1920x1080 output at this scale.
+width=$(awk -v s="$scale" 'BEGIN { print int(1920 / s) }')
+height=$(awk -v s="$scale" 'BEGIN { print int(1080 / s) }')
+export QT_QPA_PLATFORM=wayland
+
+start_compositor "$kind" "1920x1080@$scale" "$probe"
+outputs=(0)
+if [ "$kind" = sway ]; then
+    swaymsg create_output >/dev/null
+    swaymsg output HEADLESS-2 mode 1920x1080 scale "$scale" position "$width" 0 >/dev/null
+    outputs=(0 "$width")
+fi
+
+# The targets on the output whose left edge is at $1: its corners, the typed
+# point users saw go wrong, and points across it.
+targets_on() {
+    local left=$1
+    echo "$left 0" "$((left + width - 1)) $((height - 1))" "$((left + width - 1)) 0" "$left $((height - 1))" \
+        "$((left + 1)) 1" "$((left + width / 2)) $((height / 2))" "$((left + width / 3 + 1)) $((height / 3 + 1))" \
+        "$((left + 957)) 211" "$((left + 501)) $((height - 2))"
+}
+
+# Clicks each target once: a move, then a left click where it went.
+click_targets() {
+    local point
+    for point in "$@"; do
+        # shellcheck disable=SC2086
+        "$probe" move $point >/dev/null
+        "$probe" click 1 >/dev/null
+    done
+    sleep 0.3
+}
+
+# One window fills output $2, and sees the clicks on its targets; it logs
+# the pixel it saw (the raw window floors, Qt rounds), and the raw window its
+# exact position too, which must round to the same pixel.
+check_window() { # PROGRAM OUTPUT
+    local program=$1 i=$2 log=$SYSTEM_TEST_TMP/$1-$2.log point want seen targets=()
+    [ "$kind" != sway ] || swaymsg focus output "HEADLESS-$((i + 1))" >/dev/null
+    start_native_window "$build/$program" "$log" --fullscreen
+    # sway may open it where the focus was before: it is put in its place.
+    [ "$kind" != sway ] || swaymsg "[pid=$SPAWNED_NATIVE] move container to output HEADLESS-$((i + 1)), fullscreen enable" >/dev/null
+    # Qt may show the window at a size of its own before full screen.
+    wait_for 5 grep -q "^ready $width $height\$" "$log" || fail "$program is $NATIVE_SIZE, want $width $height"
+    mapfile -t targets < <(targets_on "${outputs[i]}" | tr ' ' '\n' | paste -d' ' - -)
+    # A fresh window hears of the seat's pointer with the first motion over
+    # it: moves that are not targets come first, until it has seen one.
+    for point in "7 9" "9 7" "7 9" "9 7" "7 9"; do
+        "$probe" move $((outputs[i] + ${point% *})) "${point#* }" >/dev/null
+        wait_for 1 grep -q '^enter' "$log" && break
+    done
+    grep -q '^enter' "$log" || fail "$program never saw the pointer come onto it"
+    click_targets "${targets[@]}"
+    want=""
+    for point in "${targets[@]}"; do
+        want+="$((${point% *} - outputs[i])) ${point#* },"
+    done
+    seen=$(awk '$1 == "press" { print $3, $4 }' "$log" | tr '\n' ',')
+    [ "$seen" = "$want" ] || fail "$program on the output at ${outputs[i]}: saw '$seen', want '$want'"
+    if [ "$program" = wayland_click_target ]; then
+        seen=$(awk '$1 == "press" { printf "%d %d,", $6 + 0.5, $7 + 0.5 }' "$log")
+        [ "$seen" = "$want" ] || fail "the raw window's exact positions round to '$seen', want '$want'"
+    fi
+    kill "$SPAWNED_NATIVE"
+    wait "$SPAWNED_NATIVE" 2>/dev/null || true
+}
+
+for i in "${!outputs[@]}"; do
+    check_window qt_click_target "$i"
+    check_window wayland_click_target "$i"
+done
+echo "PASS: on $kind at scale $scale (${width}x$height logical pixels, ${#outputs[@]} output(s)) a Qt window and the raw window saw every click on the typed pixel"
