@@ -132,6 +132,9 @@ struct Output {
     int scale = 1;
     // From xdg-output: the place and size in logical pixels.
     std::optional<MonitorRect> logical;
+    // Whether the compositor has described it yet: an output bound in one
+    // round trip is described in the next.
+    bool described = false;
 
     MonitorRect Rect() const
     {
@@ -231,7 +234,13 @@ public:
 
     // Brings every change the compositor has announced (outputs come and go,
     // modes change). False once the connection is lost.
-    bool Refresh() { return wl_display_roundtrip(display_) >= 0; }
+    bool Refresh()
+    {
+        if (wl_display_roundtrip(display_) < 0)
+            return false;
+        const bool fresh = std::any_of(outputs_.begin(), outputs_.end(), [](const auto& o) { return !o->described; });
+        return !fresh || wl_display_roundtrip(display_) >= 0;
+    }
 
     // Reads whatever has arrived without waiting, so that nothing piles up
     // in the socket of a connection that otherwise only writes.
@@ -319,7 +328,7 @@ private:
     }
 
     static void OnScale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = factor; }
-    static void OnOutputDone(void*, wl_output*) {}
+    static void OnOutputDone(void* data, wl_output*) { static_cast<Output*>(data)->described = true; }
     static void OnOutputName(void*, wl_output*, const char*) {}
 
     static void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
@@ -378,8 +387,9 @@ private:
 
 class WlrVirtualPointerWay final : public WaylandWay {
 public:
-    WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer)
-        : WaylandWay(std::move(connection)), manager_(manager), pointer_(pointer)
+    WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer,
+                         std::uint32_t primaryName)
+        : WaylandWay(std::move(connection)), manager_(manager), pointer_(pointer), mappedTo_(primaryName)
     {
     }
 
@@ -399,6 +409,8 @@ public:
     {
         if (target.wholeDesk && deskPointer_ == nullptr)
             deskPointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, nullptr);
+        if (!target.wholeDesk)
+            FollowPrimary();
         zwlr_virtual_pointer_v1* pointer = target.wholeDesk ? deskPointer_ : pointer_;
         const WlrAbsoluteMotion m = WlrMotionOf(target);
         zwlr_virtual_pointer_v1_motion_absolute(pointer, MonotonicTickCount(), m.x, m.y, m.xExtent, m.yExtent);
@@ -414,8 +426,27 @@ public:
     }
 
 private:
+    // wlroots keeps a pointer on the output it was made for, whatever
+    // becomes of the layout. When another output has become the primary one
+    // (outputs created, removed or moved since), the pointer is made anew
+    // for it; the new one comes first, so that the seat never loses its
+    // pointer and no client has to bind it again.
+    void FollowPrimary()
+    {
+        const Output* primary = Wayland().Primary();
+        if (primary == nullptr || primary->name == mappedTo_)
+            return;
+        zwlr_virtual_pointer_v1* old = pointer_;
+        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, primary->output);
+        mappedTo_ = primary->name;
+        zwlr_virtual_pointer_v1_destroy(old);
+        Wayland().Flush();
+        SleepMilliseconds(NewPointerSettleMs);
+    }
+
     zwlr_virtual_pointer_manager_v1* manager_;
     zwlr_virtual_pointer_v1* pointer_;
+    std::uint32_t mappedTo_; // the registry name of the output pointer_ is made for
     zwlr_virtual_pointer_v1* deskPointer_ = nullptr;
 };
 
@@ -512,7 +543,8 @@ std::unique_ptr<PointerWay> OpenWlrVirtualPointerWay(std::string& reason)
         return nullptr;
     }
     SleepMilliseconds(NewPointerSettleMs);
-    return std::make_unique<WlrVirtualPointerWay>(std::move(connection), manager, pointer);
+    const std::uint32_t primaryName = primary->name;
+    return std::make_unique<WlrVirtualPointerWay>(std::move(connection), manager, pointer, primaryName);
 }
 
 std::unique_ptr<PointerWay> OpenKdeFakeInputWay(std::string& reason)
