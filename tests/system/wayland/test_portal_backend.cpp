@@ -16,7 +16,11 @@
 //   NotifyPointerButton button=272 state=1
 //   Close
 //
-//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]
+//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE] [--clicks FILE]
+//
+// With --clicks it also writes each button event as a click target does,
+// "press|release BUTTON X Y MONOTONIC_MICROSECONDS" at the last absolute
+// position (button 1 for the left one), for the benchmark.
 //
 // It answers every object path below the portal's, since the portal calls
 // requests and sessions by handle.
@@ -35,6 +39,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -99,12 +104,17 @@ struct Options {
     int width = 1920;
     int height = 1080;
     QString answer;
+    QString clicks;
 };
 
 class Backend : public QDBusVirtualObject {
 public:
     Backend(const Options& options, QFile& log) : options_(options), log_(log)
     {
+        if (!options_.clicks.isEmpty()) {
+            clicks_.setFileName(options_.clicks);
+            clicks_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
         closer_.setInterval(100);
         QObject::connect(&closer_, &QTimer::timeout, [this] { CloseWhenAsked(); });
         closer_.start();
@@ -180,6 +190,24 @@ private:
 
     QList<QVariant> Granted(const QVariantMap& results = {}) { return {0u, results}; }
 
+    // BTN_LEFT (0x110) is button 1, as X and the click targets number it.
+    void Stamp(int code, bool pressed)
+    {
+        if (!clicks_.isOpen())
+            return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        clicks_.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                          .arg(QLatin1String(pressed ? "press" : "release"))
+                          .arg(code - 0x110 + 1)
+                          .arg(lastX_)
+                          .arg(lastY_)
+                          .arg(micros)
+                          .toUtf8());
+        clicks_.flush();
+    }
+
     QList<QVariant> PortalReply(const QString& member, const QList<QVariant>& args)
     {
         // Requests: (handle, session_handle, app_id, [parent_window,] options).
@@ -209,6 +237,8 @@ private:
         }
         // Events: (session_handle, options, ...).
         if (member == QLatin1String("NotifyPointerMotionAbsolute")) {
+            lastX_ = args.value(3).toDouble();
+            lastY_ = args.value(4).toDouble();
             Log(QStringLiteral("%1 stream=%2 x=%3 y=%4").arg(member).arg(args.value(2).toUInt()).arg(args.value(3).toDouble()).arg(args.value(4).toDouble()));
             return {};
         }
@@ -217,6 +247,7 @@ private:
             return {};
         }
         if (member == QLatin1String("NotifyPointerButton")) {
+            Stamp(args.value(2).toInt(), args.value(3).toUInt() != 0);
             Log(QStringLiteral("%1 button=%2 state=%3").arg(member).arg(args.value(2).toInt()).arg(args.value(3).toUInt()));
             return {};
         }
@@ -228,6 +259,9 @@ private:
     QFile& log_;
     QTimer closer_;
     QString granted_; // the session handle of the last grant, until closed
+    QFile clicks_;
+    double lastX_ = 0;
+    double lastY_ = 0;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -237,6 +271,8 @@ bool ParseOptions(const QStringList& args, Options& options)
         const bool hasValue = i + 1 < args.size();
         if (arg == QLatin1String("--answer") && hasValue) {
             options.answer = args[++i];
+        } else if (arg == QLatin1String("--clicks") && hasValue) {
+            options.clicks = args[++i];
         } else if (arg == QLatin1String("--name") && hasValue) {
             options.name = args[++i];
         } else if (arg == QLatin1String("--log") && hasValue) {
@@ -261,7 +297,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     Options options;
     if (!ParseOptions(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]\n");
+        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE] [--clicks FILE]\n");
         return 2;
     }
     qDBusRegisterMetaType<IntPair>();
