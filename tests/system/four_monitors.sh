@@ -112,26 +112,9 @@ FOUR_MONITOR_POINTS="
 # with the position test ticked; counts the points whose arrival the
 # pointer (in root pixels) shows, and fails on any other.
 drive_four_monitor_points() { # window
-    local window=$1 tx ty ex ey want got exact=0 total=0 misses=""
-    click_control "$window" CheckBox1
-    while read -r tx ty ex ey; do
-        [ -n "$tx" ] || continue
-        type_into "$window" Edit1 "$tx"
-        type_into "$window" Edit2 "$ty"
-        click_control "$window" Button1
-        sleep 0.3
-        want="$((PRIMARY_ROOT_X + ex)) $((PRIMARY_ROOT_Y + ey))"
-        got=$(pointer_position)
-        total=$((total + 1))
-        if [ "$got" = "$want" ]; then
-            exact=$((exact + 1))
-        else
-            misses+=" ($tx, $ty): root $got, want $want;"
-        fi
-    done <<<"$FOUR_MONITOR_POINTS"
-    click_control "$window" CheckBox1
-    echo "typed points on four monitors: $exact of $total landed on their pixel"
-    [ -z "$misses" ] || fail "points missed:$misses"
+    type_points "$1" "$FOUR_MONITOR_POINTS" "$PRIMARY_ROOT_X" "$PRIMARY_ROOT_Y"
+    echo "typed points on four monitors: $((TYPED_TOTAL - TYPED_MISSED)) of $TYPED_TOTAL landed on their pixel"
+    [ -z "$TYPED_MISSES" ] || fail "points missed:$TYPED_MISSES"
 }
 
 # The point of the click run on the left monitor, from the primary's corner.

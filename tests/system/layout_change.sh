@@ -64,22 +64,11 @@ expect_window_at() { # PLACE "X Y" WHEN
     echo "$3: the window stands at ($got)"
 }
 
-# Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into window $1 and presses
-# Stat with the position test ticked; fails on a pointer elsewhere.
+# Types the points of $2 into window $1 (see type_points); fails on a
+# pointer elsewhere.
 expect_points() { # WINDOW POINTS WHEN
-    local tx ty ex ey got misses=""
-    click_control "$1" CheckBox1
-    while read -r tx ty ex ey; do
-        [ -n "$tx" ] || continue
-        type_into "$1" Edit1 "$tx"
-        type_into "$1" Edit2 "$ty"
-        click_control "$1" Button1
-        sleep 0.3
-        got=$(pointer_position)
-        [ "$got" = "$ex $ey" ] || misses+=" ($tx, $ty): $got, want $ex $ey;"
-    done <<<"$2"
-    click_control "$1" CheckBox1
-    [ -z "$misses" ] || fail "$3: points missed:$misses"
+    type_points "$1" "$2" 0 0
+    [ -z "$TYPED_MISSES" ] || fail "$3: points missed:$TYPED_MISSES"
     echo "$3: every typed point landed where it should"
 }
 

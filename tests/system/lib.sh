@@ -230,6 +230,8 @@ start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
     export WAYLAND_DISPLAY=clicker-mutter-$$
     if [ "$xwayland" = --xwayland ]; then
+        # A second Mutter of the same test must not read the first one's.
+        rm -f "$env_file"
         spawn MUTTER mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
             -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
@@ -494,6 +496,32 @@ type_into() { # WINDOW FIELD TEXT
         xdotool key BackSpace
     fi
     sleep 0.1
+}
+
+# Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
+# window $1 and presses Stat with the position test ticked; the pointer must
+# then stand at the arrival, which is from the primary's corner, at root
+# pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
+# "(X, Y): root GOT, want WANT;" each).
+type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
+    local tx ty ex ey want got
+    TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
+    click_control "$1" CheckBox1
+    while read -r tx ty ex ey; do
+        [ -n "$tx" ] || continue
+        type_into "$1" Edit1 "$tx"
+        type_into "$1" Edit2 "$ty"
+        click_control "$1" Button1
+        sleep 0.3
+        want="$(($3 + ex)) $(($4 + ey))"
+        got=$(pointer_position)
+        TYPED_TOTAL=$((TYPED_TOTAL + 1))
+        if [ "$got" != "$want" ]; then
+            TYPED_MISSED=$((TYPED_MISSED + 1))
+            TYPED_MISSES+=" ($tx, $ty): root $got, want $want;"
+        fi
+    done <<<"$2"
+    click_control "$1" CheckBox1
 }
 
 # Types the click period and the run length, in ms, into window $1's fields.

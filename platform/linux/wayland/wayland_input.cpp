@@ -367,29 +367,46 @@ private:
 // record and flushed after it, and the outputs it knows.
 class WaylandWay : public PointerWay {
 public:
-    explicit WaylandWay(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    // `protocol` is the interface of the global the way goes through.
+    WaylandWay(std::unique_ptr<Connection> connection, const char* protocol) : connection_(std::move(connection)), protocol_(protocol) {}
 
     // One round trip brings the outputs up to date.
     DeskLayout ReadDesk() override
     {
         connection_->Refresh();
+        NoticeWithdrawal();
         return connection_->Desk();
     }
-    void BeginRecord() override { connection_->Drain(); }
+    void BeginRecord() override
+    {
+        connection_->Drain();
+        NoticeWithdrawal();
+    }
     void EndRecord() override { connection_->Flush(); }
 
 protected:
     Connection& Wayland() { return *connection_; }
 
 private:
+    // A compositor may withdraw the protocol while it lives on (a plugin
+    // unloaded, a policy changed); what is sent after that reaches nothing.
+    // It is seen with whatever the connection reads next.
+    void NoticeWithdrawal()
+    {
+        if (connection_->Find(protocol_) == nullptr)
+            Lost(std::string("the compositor withdrew its input protocol (") + protocol_ + "); press Stat to open a way again");
+    }
+
     std::unique_ptr<Connection> connection_;
+    const char* protocol_;
 };
 
 class WlrVirtualPointerWay final : public WaylandWay {
 public:
     WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer,
                          std::uint32_t primaryName)
-        : WaylandWay(std::move(connection)), manager_(manager), pointer_(pointer), mappedTo_(primaryName)
+        : WaylandWay(std::move(connection), zwlr_virtual_pointer_manager_v1_interface.name), manager_(manager), pointer_(pointer),
+          mappedTo_(primaryName)
     {
     }
 
@@ -453,7 +470,7 @@ private:
 class KdeFakeInputWay final : public WaylandWay {
 public:
     KdeFakeInputWay(std::unique_ptr<Connection> connection, org_kde_kwin_fake_input* fakeInput)
-        : WaylandWay(std::move(connection)), fakeInput_(fakeInput)
+        : WaylandWay(std::move(connection), org_kde_kwin_fake_input_interface.name), fakeInput_(fakeInput)
     {
     }
 
