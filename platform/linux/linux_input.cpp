@@ -65,6 +65,11 @@ std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason)
 
 bool WindowSystemAnswers(std::string& reason)
 {
+    // A Wayland session whose display cannot be reached is asked first,
+    // whatever Qt's window goes through: its line names the cause, before
+    // Qt adds lines of its own about the same session.
+    if (!Environment("WAYLAND_DISPLAY").empty() && !WaylandDisplayAnswers(reason))
+        return false;
     const std::string platform = Environment("QT_QPA_PLATFORM");
     const std::string_view name = platform;
     if (name.starts_with("wayland"))

@@ -35,8 +35,9 @@ std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> w
 // failure returns nullptr and puts one line, fit to print, into `reason`.
 std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason);
 
-// Whether the window system that QT_QPA_PLATFORM names ("wayland" or "xcb")
-// takes a connection; Qt ends the process when it does not, so the program
+// Whether the session's Wayland display (when WAYLAND_DISPLAY is set) and
+// the window system that QT_QPA_PLATFORM names ("wayland" or "xcb") take a
+// connection; Qt ends the process when its own does not, so the program
 // asks first. If not, one printable line in `reason`. Any other platform
 // plugin is left to Qt.
 bool WindowSystemAnswers(std::string& reason);

@@ -37,27 +37,34 @@ std::uint32_t ButtonState(bool press)
 // wl_pointer when they hear of it, and events sent before that reach nobody.
 constexpr std::uint32_t NewPointerSettleMs = 50;
 
-std::string WaylandDisplayName()
-{
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name != nullptr ? name : "";
-}
-
 std::string Environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
+// The display libwayland connects to: WAYLAND_DISPLAY, else its default.
+std::string WaylandDisplayName()
+{
+    const std::string name = Environment("WAYLAND_DISPLAY");
+    return name.empty() ? "wayland-0" : name;
+}
+
 // The session's Wayland display, or nullptr with a printable reason that
 // says what stood in the way (libwayland's own line goes to stderr only).
 wl_display* ConnectWaylandDisplay(std::string& reason)
 {
+    WaylandConnectFailure failure{WaylandDisplayName(), Environment("XDG_RUNTIME_DIR"), SocketPath::Missing, 0};
+    const std::string path = WaylandSocketPath(failure.display, failure.runtimeDir);
+    // Without a path libwayland would not try, only print a line of its own.
+    if (path.empty() && Environment("WAYLAND_SOCKET").empty()) {
+        reason = WaylandUnreachable(failure);
+        return nullptr;
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (display != nullptr)
         return display;
-    WaylandConnectFailure failure{WaylandDisplayName(), Environment("XDG_RUNTIME_DIR"), SocketPath::Missing, errno};
-    const std::string path = WaylandSocketPath(failure.display, failure.runtimeDir);
+    failure.error = errno;
     struct stat found {};
     if (!path.empty() && stat(path.c_str(), &found) == 0)
         failure.found = S_ISSOCK(found.st_mode) ? SocketPath::Socket : SocketPath::NotASocket;
