@@ -258,7 +258,10 @@ bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
     QString error;
     if (CallDBus(bus_, RemoteDesktop, method, args, reply, error))
         return true;
-    Lost("the desktop portal refused a pointer event: " + error.toStdString());
+    // A session the desktop has closed refuses the calls that follow; its
+    // Closed signal, already on the way, names the cause better, so this
+    // reason is given only if none has come by the next turn of the loop.
+    QTimer::singleShot(0, &portalGone_, [this, reason = "the desktop portal refused a pointer event: " + error.toStdString()] { Lost(reason); });
     return false;
 }
 
