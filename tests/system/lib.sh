@@ -73,6 +73,24 @@ spawn() {
     printf -v "SPAWNED_$name" '%s' "$!"
 }
 
+# The prefix that runs a desktop program (compositor, Xwayland, PipeWire,
+# portal) from the desktop under test: empty for the host's own; the Wayland
+# tests' library sets it for another one (tests/system/wayland/wayland_lib.sh).
+DESKTOP_RUN=()
+
+# After `spawn NAME ... "${DESKTOP_RUN[@]}" PROGRAM...`: SPAWNED_NAME becomes
+# PROGRAM's own pid, not its sandbox's, so that it is the one stopped (and
+# stops cleanly) and its children are found under it.
+follow_into_desktop() { # NAME
+    local outer child
+    [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
+    outer=$(eval echo "\$SPAWNED_$1")
+    wait_for 10 pgrep -P "$outer" || fail "$1 did not start in the desktop's sandbox"
+    child=$(pgrep -P "$outer" | head -1)
+    SYSTEM_TEST_PIDS+=("$child")
+    printf -v "SPAWNED_$1" '%s' "$child"
+}
+
 # A display number nobody uses, from :100 upwards.
 free_display() {
     local n=100
@@ -129,6 +147,44 @@ start_xvfb() {
     local size=${1:-1920x1080}
     start_x_server XVFB 10 Xvfb -screen 0 "${size}x24" -nolisten tcp -noreset || fail "Xvfb did not start"
     wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
+}
+
+# Writes to $1 the configuration of an Xorg server with the dummy video
+# driver, whose root window may grow to $2 x $3 pixels, with one output per
+# Monitor section read from stdin (DUMMY0 for the first, and so on).
+write_dummy_xorg_config() { # FILE WIDTH HEIGHT <MONITOR_SECTIONS
+    local monitors ids i=0 id
+    monitors=$(cat)
+    ids=$(sed -n 's/^ *Identifier "\(.*\)"/\1/p' <<<"$monitors")
+    {
+        printf '%s\n' 'Section "ServerFlags"' '    Option "AutoAddDevices" "false"' \
+            '    Option "AutoEnableDevices" "false"' 'EndSection' '' "$monitors" '' \
+            'Section "Device"' '    Identifier "Dummy"' '    Driver "dummy"' '    VideoRam 256000'
+        for id in $ids; do
+            printf '    Option "monitor-DUMMY%d" "%s"\n' "$i" "$id"
+            i=$((i + 1))
+        done
+        printf '%s\n' 'EndSection' '' 'Section "Screen"' '    Identifier "Screen"' '    Device "Dummy"' \
+            "    Monitor \"$(head -1 <<<"$ids")\"" '    DefaultDepth 24' '    SubSection "Display"' '        Depth 24' \
+            "        Virtual $2 $3" '    EndSubSection' 'EndSection' '' 'Section "ServerLayout"' \
+            '    Identifier "Layout"' '    Screen "Screen"' 'EndSection'
+    } >"$1"
+}
+
+# Xorg with the dummy video driver and configuration file $1, for desks of
+# several monitors that RandR can change; ready once `check...` succeeds.
+# Xorg needs root to run without a console of its own.
+start_dummy_xorg() { # CONFIG CHECK...
+    local config=$1
+    shift
+    [ "$(id -u)" = 0 ] || fail "Xorg with the dummy driver must run as root"
+    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
+        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
+        wait_for 20 "$@"; then
+        return 0
+    fi
+    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
+    fail "Xorg with the dummy driver did not start"
 }
 
 start_openbox() {
@@ -222,7 +278,8 @@ EOF
 }
 
 start_pipewire() {
-    spawn PIPEWIRE pipewire
+    spawn PIPEWIRE "${DESKTOP_RUN[@]}" pipewire
+    follow_into_desktop PIPEWIRE
     wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
 }
 
@@ -234,21 +291,28 @@ start_pipewire() {
 start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
     export WAYLAND_DISPLAY=clicker-mutter-$$
+    # A Mutter started before in this folder left its file.
+    rm -f "$env_file"
     if [ "$xwayland" = --xwayland ]; then
-        spawn MUTTER mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
-            -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
+            --virtual-monitor "$size" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
+            "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        follow_into_desktop MUTTER
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
         DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
         export DISPLAY XAUTHORITY
         # The placeholder is Mutter's child: stopped before Mutter, by pid.
-        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep) || fail "Mutter's session command is missing"
+        # It writes the file just before it becomes sleep.
+        wait_for 5 pgrep -P "$SPAWNED_MUTTER" -x sleep || fail "Mutter's session command is missing"
+        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep)
         SYSTEM_TEST_PIDS+=("$placeholder")
         SPAWNED_MUTTER_SESSION=$placeholder
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
-        spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
-            2>"$SYSTEM_TEST_TMP/mutter.log"
+        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
+            --virtual-monitor "$size" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        follow_into_desktop MUTTER
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
@@ -322,10 +386,11 @@ start_sway() { # [SIZE [SCALE]]
     local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
     mkdir -p "$dir/runtime"
     chmod 700 "$dir/runtime"
-    if [ "$(id -u)" -eq 0 ]; then
-        # sway refuses to run as root: it runs as nobody in a runtime folder
-        # of nobody's. XWayland would make the X socket folder its own if it
-        # were missing; it belongs to root, open to all.
+    if [ "$(id -u)" -eq 0 ] && [ ${#DESKTOP_RUN[@]} -eq 0 ]; then
+        # Debian 12's sway refuses to run as root (Debian 13's runs): it runs
+        # as nobody in a runtime folder of nobody's. XWayland would make the X
+        # socket folder its own if it were missing; it belongs to root, open
+        # to all.
         [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
         chmod 711 "$SYSTEM_TEST_TMP"
         chown nobody "$dir/runtime"
@@ -341,7 +406,8 @@ start_sway() { # [SIZE [SCALE]]
     chmod 644 "$dir/config"
     spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+        "${DESKTOP_RUN[@]}" "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+    follow_into_desktop SWAY
     wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
     wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
     socket=$(wayland_socket_in "$dir/runtime")
@@ -358,30 +424,54 @@ start_sway() { # [SIZE [SCALE]]
 # output has SIZE pixels (KWin takes the size in logical pixels).
 # KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
 start_kwin() { # [SIZE [SCALE]]
-    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin xwayland
-    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home"
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin placeholder
+    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home/.config/menus"
     chmod 700 "$dir/runtime"
     # The installed binary carries a file capability that containers cannot
     # grant; a copy without it, under the same name, starts.
-    cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
+    "${DESKTOP_RUN[@]}" cat /usr/bin/kwin_wayland >"$dir/bin/kwin_wayland"
+    chmod 755 "$dir/bin/kwin_wayland"
     # No hot corner: the overview it opens would push the pointer back off
     # the top-left pixel.
-    mkdir -p "$dir/home/.config"
     printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    # KWin 6 gives its virtual output a mode of the size times the scale,
+    # but the scale itself from its output settings (1 without them).
+    printf '[{"name":"outputs","data":[{"connectorName":"Virtual-0","mode":{"width":%s,"height":%s,"refreshRate":60000},"scale":%s}]},%s]\n' \
+        "${size%x*}" "${size#*x}" "$scale" '{"name":"setups","data":[{"lidClosed":false,"outputs":[{"enabled":true,"outputIndex":0,"position":{"x":0,"y":0},"priority":0}]}]}' \
+        >"$dir/home/.config/kwinoutputconfig.json"
+    # KWin 6 sees only the desktop entries an applications menu takes in, and
+    # without Plasma there is none.
+    printf '%s\n' '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>' \
+        >"$dir/home/.config/menus/applications.menu"
+    # KWin hands its session command XWayland's display; this one writes it
+    # down and waits (KWin ends when it ends, so it is stopped first). KWin 6
+    # starts XWayland itself only when the first X client comes.
+    printf '#!/bin/sh\nenv >"$0.env.part" && mv "$0.env.part" "$0.env" && exec sleep 100000\n' >"$dir/session"
+    chmod 755 "$dir/session"
+    rm -f "$dir/session.env"
     spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
-        "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
-        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
+        --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
+    follow_into_desktop KWIN
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
-    # XWayland is KWin's child; its display is its first argument.
-    wait_for 20 pgrep -P "$SPAWNED_KWIN" -x Xwayland || fail "KWin started no XWayland"
-    xwayland=$(pgrep -P "$SPAWNED_KWIN" -x Xwayland)
-    DISPLAY=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m1 '^:')
+    wait_for 20 test -s "$dir/session.env" || fail "KWin did not start its session: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
+    # It writes the file just before it becomes sleep.
+    wait_for 5 pgrep -P "$SPAWNED_KWIN" -x sleep || fail "KWin's session command is missing"
+    placeholder=$(pgrep -P "$SPAWNED_KWIN" -x sleep)
+    SYSTEM_TEST_PIDS+=("$placeholder")
+    SPAWNED_KWIN_SESSION=$placeholder
+    DISPLAY=$(sed -n 's/^DISPLAY=//p' "$dir/session.env")
+    [ -n "$DISPLAY" ] || fail "KWin started no XWayland"
     export DISPLAY
+    # KWin 6 gives its XWayland an authority file; Debian 12's KWin none.
+    XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$dir/session.env")
+    if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
     wait_for 20 xdpyinfo || fail "KWin's XWayland on $DISPLAY does not answer"
 }
 
@@ -415,13 +505,23 @@ design() {
     echo "$answer"
 }
 
+# The ids of the mapped windows whose name is exactly $1, one a line.
+# Mutter 48 draws an X window's frame in a client of its own, whose frame
+# window carries the same name: those are left out.
+named_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1//./\\.}\$" 2>/dev/null); do
+        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"mutter-x11-frames"' || echo "$id"
+    done
+}
+
 # Prints the id of the one mapped window whose name is exactly $1, waiting
 # up to $2 seconds (15 if not given) for it.
 wait_window() {
-    local name=${1//./\\.} seconds=${2:-15} deadline ids
+    local seconds=${2:-15} deadline ids
     deadline=$((SECONDS + seconds))
     while :; do
-        ids=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null || true)
+        ids=$(named_windows "$1")
         if [ -n "$ids" ]; then
             head -1 <<<"$ids"
             return 0
@@ -433,7 +533,7 @@ wait_window() {
 
 # Succeeds while a mapped window named exactly $1 exists.
 window_exists() {
-    xdotool search --onlyvisible --name "^${1//./\\.}\$" >/dev/null 2>&1
+    [ -n "$(named_windows "$1")" ]
 }
 
 # The program's window, once it is mapped (waits up to 15 s).
@@ -472,6 +572,20 @@ click_control() { # WINDOW CONTROL
     xdotool mousemove --sync "$x" "$y" click 1
 }
 
+# The text of message box $1 as the box copies it on Ctrl+C (a Qt box
+# copies its title, text and buttons between lines of dashes).
+box_text() {
+    xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || xdotool key ctrl+c
+    sleep 0.3
+    timeout 5 xclip -selection clipboard -o
+}
+
+# Closes message box $1 with its OK button (Return) and waits until it is gone.
+close_box() {
+    xdotool windowactivate --sync "$1" key Return 2>/dev/null || xdotool key Return
+    wait_for 5 sh -c '! xdotool search --onlyvisible --name "^Project1\$"' || fail "the message box did not close"
+}
+
 # Replaces the text of field $2 as a user does: click into it, select the
 # line (End, Shift+Home: the same in a Qt and in a Win32 field), type the new
 # text, TYPE_DELAY_MS (20 if not set) between keys.
@@ -485,6 +599,32 @@ type_into() { # WINDOW FIELD TEXT
         xdotool key BackSpace
     fi
     sleep 0.1
+}
+
+# Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
+# window $1 and presses Stat with the position test ticked; the pointer must
+# then stand at the arrival, which is from the primary's corner, at root
+# pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
+# "(X, Y): root GOT, want WANT;" each).
+type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
+    local tx ty ex ey want got
+    TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
+    click_control "$1" CheckBox1
+    while read -r tx ty ex ey; do
+        [ -n "$tx" ] || continue
+        type_into "$1" Edit1 "$tx"
+        type_into "$1" Edit2 "$ty"
+        click_control "$1" Button1
+        sleep 0.3
+        want="$(($3 + ex)) $(($4 + ey))"
+        got=$(pointer_position)
+        TYPED_TOTAL=$((TYPED_TOTAL + 1))
+        if [ "$got" != "$want" ]; then
+            TYPED_MISSED=$((TYPED_MISSED + 1))
+            TYPED_MISSES+=" ($tx, $ty): root $got, want $want;"
+        fi
+    done <<<"$2"
+    click_control "$1" CheckBox1
 }
 
 # Types the click period and the run length, in ms, into window $1's fields.
