@@ -485,7 +485,7 @@ screenshot() {
 # ------------------------------------------------------------ driving a window
 # As a user does, with xdotool, on the window of the Linux or the Windows
 # program alike. Places and the caption come from the program's own design
-# table: set DESIGN_QUERY to the command that answers (bench_report, or
+# table: set DESIGN_QUERY to the command that answers (design_query, or
 # window_probe.exe design under Wine).
 
 DESIGN_QUERY=()
@@ -497,7 +497,7 @@ design() {
     local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
     answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
         [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
-            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's bench_report, or \"\$WINE\" window_probe.exe design)"
+            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's design_query, or \"\$WINE\" window_probe.exe design)"
         answer=$("${DESIGN_QUERY[@]}" "$@" | tr -d '\r') && [ -n "$answer" ] ||
             fail "the design does not answer '$key'"
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
