@@ -61,14 +61,14 @@ for ((i = 0; i < ${#expected[@]} || i < ${#seen[@]}; i++)); do
 done
 [ "$errors" -eq 0 ] || fail "$errors of ${#expected[@]} moves missed their pixel on $kind"
 
-# Buttons: codes that name no button bring nothing; 1, 2, 4 are left,
-# right, middle, which the window numbers 1, 3, 2.
+# Buttons: codes that name no button bring nothing; left, right, middle
+# (the module's own codes) arrive as the buttons the window numbers 1, 3, 2.
 bx=$((width * 5 / 8))
 by=$((height / 2 + 10))
 "$probe" move "$bx" "$by"
 from=$(wc -l <"$log")
 "$probe" click 0 3 8
-"$probe" click 1 0 2 3 4 8
+"$probe" click left 0 right 3 middle 8
 sleep 0.3
 expected_buttons=$(printf '%s\n' "press 1 $bx $by" "release 1 $bx $by" "press 3 $bx $by" "release 3 $bx $by" \
     "press 2 $bx $by" "release 2 $bx $by")
@@ -77,4 +77,4 @@ if [ "$actual" != "$expected_buttons" ]; then
     printf 'buttons seen:\n%s\nwanted:\n%s\n' "$actual" "$expected_buttons" >&2
     fail "button codes did not arrive as the matching buttons on $kind"
 fi
-echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); button codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"
+echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); left, right, middle arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

@@ -58,10 +58,10 @@ log=$SYSTEM_TEST_TMP/clicks.log
 spawn TARGET "$build/x11_click_target" --geometry 200x200+1100+450 --undecorated --output "$log" --title input-target
 wait_window input-target >/dev/null || fail "the click target did not appear"
 "$probe" move 1200 550 >/dev/null
-# Codes that name no button bring nothing; 1, 2, 4 are left, right, middle,
-# which X numbers 1, 3, 2.
+# Codes that name no button bring nothing; left, right, middle (the
+# module's own codes) arrive as the buttons X numbers 1, 3, 2.
 "$probe" click 0 3 8
-"$probe" click 1 0 2 3 4 8
+"$probe" click left 0 right 3 middle 8
 sleep 0.5
 expected="press 1 1200 550
 release 1 1200 550
@@ -88,5 +88,5 @@ press 3 1200 550
 release 3 1200 550"
 actual=$(clicks_after "$log" "$from" | cut -d' ' -f1-4)
 [ "$actual" = "$expected" ] || fail "after a refused button: clicks seen '$actual', want '$expected'"
-echo "PASS: $moves moves exact on $size; button codes 1 2 4 arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
+echo "PASS: $moves moves exact on $size; left, right, middle arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
     "a refused button was counted and the buttons after it arrived"
