@@ -79,7 +79,7 @@ std::string ConversionMessage(const std::string& text)
 
 TEST_F(ClickerWindow, StartsWithTheDesignValuesAndIdle)
 {
-    EXPECT_EQ(form.Caption, "2013-11.11");
+    EXPECT_EQ(form.Caption, Form1Design().caption);
     EXPECT_EQ(form.Edit1.Text, "500");
     EXPECT_EQ(form.Edit2.Text, "550");
     EXPECT_EQ(form.Edit5.Text, "5");

@@ -23,18 +23,8 @@ start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$probe" screen)" = "$width $height" ] || fail "the services report a primary screen of $("$probe" screen)"
 
-# Targets: the corners, points across the output, the last pixel row and
-# column, and points far off it on every side.
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
-)
-for ((x = 3; x < width; x += 97)); do
-    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid every 97 by 89 pixels.
+read -r -a targets <<<"$(screen_targets "$width" "$height" 97 89 | tr '\n' ' ')"
 
 # Each target as the window should see it: on the output's nearest pixel,
 # and no motion when that is where the pointer already stands.

@@ -22,16 +22,9 @@ start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$build/remote_desktop_probe" mutter size)" = "$width $height" ] || fail "the stream's size is not $width $height"
 
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648
-)
-for ((x = 3; x < width; x += 197)); do
-    for ((y = 5; y < height; y += 179)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid coarser than the other
+# input tests' (each target here is a click too).
+read -r -a targets <<<"$(screen_targets "$width" "$height" 197 179 | tr '\n' ' ')"
 
 steps=()
 expected=""

@@ -19,21 +19,8 @@ start_openbox
 read -r mx my mw mh < <("$probe" monitor)
 [ "$mx $my $mw $mh" = "0 0 $width $height" ] || fail "primary monitor is '$mx $my $mw $mh', want 0 0 $width $height"
 
-# Targets: the corners, points across the screen (odd ones included, where
-# a truncating mapping falls short), the last pixel row and column, and
-# points far off the screen on every side.
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   1919 1079   2500 1000   2559 1439
-    $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
-)
-# A grid across the whole screen, every 97 by 89 pixels.
-for ((x = 3; x < width; x += 97)); do
-    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid every 97 by 89 pixels.
+read -r -a targets <<<"$(screen_targets "$width" "$height" 97 89 | tr '\n' ' ')"
 
 errors=0
 moves=0
