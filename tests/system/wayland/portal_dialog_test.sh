@@ -75,7 +75,7 @@ stop_program() { # NAME
 }
 
 no_program_window() {
-    ! window_exists 2013-11.11
+    ! window_exists "$(design caption)"
 }
 
 # Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
@@ -91,7 +91,7 @@ grant_dialog() { # NAME
     window=
     for attempt in 1 2 3; do
         answer_dialog key "$allow_interaction" wait 1000 key "$share"
-        ! window=$(wait_window 2013-11.11 10) || break
+        ! window=$(wait_window "$(design caption)" 10) || break
         kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
     done
     [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
@@ -143,7 +143,7 @@ echo "declined (Escape tried $attempt times): status $status, '$message'"
 [ "$status" -eq 1 ] || fail "declined: the program ended with status $status"
 [ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
 grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
-! window_exists 2013-11.11 || fail "declined: a window appeared"
+! window_exists "$(design caption)" || fail "declined: a window appeared"
 [ ! -e "$token_file" ] || fail "declined: a token was kept"
 
 # Granted.
@@ -158,7 +158,7 @@ stop_program GRANTED
 first_file=$(stat -c %i "$token_file")
 started=$SECONDS
 start_program REMEMBERED
-window=$(wait_window 2013-11.11 20) ||
+window=$(wait_window "$(design caption)" 20) ||
     fail "remembered: no window without an answer (a dialog is waiting?): $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
 echo "remembered: the window came in $((SECONDS - started)) s with no dialog"
 use_program remembered 1203 87 700 300
@@ -185,7 +185,7 @@ spoil_token() { # CASE
 for case in corrupt empty refused unknown folder; do
     spoil_token "$case"
     start_program_until_dialog "SPOILT_$case"
-    ! window_exists 2013-11.11 || fail "$case: the window came without the dialog"
+    ! window_exists "$(design caption)" || fail "$case: the window came without the dialog"
     grant_dialog "SPOILT_$case"
     message=$(cat "$SYSTEM_TEST_TMP/SPOILT_$case.err")
     if [ "$case" = folder ]; then
