@@ -421,7 +421,8 @@ start_sway() { # [SIZE [SCALE]]
 }
 
 # Headless KWin (KDE Plasma) with XWayland, on a session bus of its own; its
-# output has SIZE pixels (KWin takes the size in logical pixels).
+# output has SIZE pixels (KWin takes the size in logical pixels). With
+# KWIN_OUTPUTS=N it has N such outputs side by side, left to right.
 # KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
 start_kwin() { # [SIZE [SCALE]]
     local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin placeholder
@@ -432,8 +433,10 @@ start_kwin() { # [SIZE [SCALE]]
     "${DESKTOP_RUN[@]}" cat /usr/bin/kwin_wayland >"$dir/bin/kwin_wayland"
     chmod 755 "$dir/bin/kwin_wayland"
     # No hot corner: the overview it opens would push the pointer back off
-    # the top-left pixel.
-    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    # the top-left pixel. No barrier between outputs: it holds the pointer
+    # back at each edge it crosses, by 100 pixels of the move.
+    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' \
+        '[EdgeBarrier]' 'EdgeBarrier=0' 'CornerBarrier=false' >"$dir/home/.config/kwinrc"
     # KWin 6 gives its virtual output a mode of the size times the scale,
     # but the scale itself from its output settings (1 without them).
     printf '[{"name":"outputs","data":[{"connectorName":"Virtual-0","mode":{"width":%s,"height":%s,"refreshRate":60000},"scale":%s}]},%s]\n' \
@@ -453,7 +456,7 @@ start_kwin() { # [SIZE [SCALE]]
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
-        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --output-count "${KWIN_OUTPUTS:-1}" --no-lockscreen --socket wayland-kwin \
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
         --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
         --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
