@@ -289,13 +289,16 @@ start_pipewire() {
 # inside the session hands over XWayland's DISPLAY and XAUTHORITY (Mutter
 # ends when that command ends, so it is stopped first).
 start_mutter() {
-    local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
+    local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder monitors=() more
+    # MUTTER_MORE_MONITORS: the sizes of further virtual monitors, right of
+    # the first one, which is the primary.
+    for more in ${MUTTER_MORE_MONITORS:-}; do monitors+=(--virtual-monitor "$more"); done
     export WAYLAND_DISPLAY=clicker-mutter-$$
     # A Mutter started before in this folder left its file.
     rm -f "$env_file"
     if [ "$xwayland" = --xwayland ]; then
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
-            --virtual-monitor "$size" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
+            --virtual-monitor "$size" "${monitors[@]}" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
             "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
@@ -311,7 +314,7 @@ start_mutter() {
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
-            --virtual-monitor "$size" 2>"$SYSTEM_TEST_TMP/mutter.log"
+            --virtual-monitor "$size" "${monitors[@]}" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
