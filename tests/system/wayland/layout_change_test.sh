@@ -29,7 +29,7 @@ start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 swaymsg 'for_window [title="^2013-11\.11$"] floating enable' >/dev/null
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 click_control "$window" CheckBox1
 
