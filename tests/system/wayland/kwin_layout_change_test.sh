@@ -38,18 +38,9 @@ window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
 sleep 1
 click_control "$window" CheckBox1
 
-# Types X Y into the program and presses Stat (position test): the native
-# window with log $3 must see the pointer last at "WX WY".
-expect_landing() { # X Y LOG WX WY WHEN
-    local from seen
-    from=$(wc -l <"$3")
-    type_into "$window" Edit1 "$1"
-    type_into "$window" Edit2 "$2"
-    click_control "$window" Button1
-    sleep 0.3
-    seen=$(positions_after "$3" "$from" | tail -1)
-    [ "$seen" = "$4 $5" ] || fail "$6: ($1, $2) was seen at ($seen), want ($4 $5); last on Virtual-0 ($(last_position "$v0_log")), on Virtual-1 ($(last_position "$v1_log")); outputs: $("$outputs" list | tr '\n' ,)"
-    echo "$6: ($1, $2) landed at ($4 $5) of its output"
+# What a missed landing is told with.
+landing_context() {
+    echo "last on Virtual-0 ($(last_position "$v0_log")), on Virtual-1 ($(last_position "$v1_log")); outputs: $("$outputs" list | tr '\n' ,)"
 }
 
 # Changes the outputs and waits until KWin lists them as $1 (commas

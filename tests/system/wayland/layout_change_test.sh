@@ -33,18 +33,9 @@ window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 click_control "$window" CheckBox1
 
-# Types X Y into the program and presses Stat (position test): the native
-# window with log $3 must see the pointer move, and last at "WX WY".
-expect_landing() { # X Y LOG WX WY WHEN
-    local from seen
-    from=$(wc -l <"$3")
-    type_into "$window" Edit1 "$1"
-    type_into "$window" Edit2 "$2"
-    click_control "$window" Button1
-    sleep 0.3
-    seen=$(positions_after "$3" "$from" | tail -1)
-    [ "$seen" = "$4 $5" ] || fail "$6: ($1, $2) was seen at ($seen), want ($4 $5) (window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y"), X pointer at $(pointer_position)); last on the first output ($(last_position "$first_log")), on the second ($(last_position "$second_log" 2>/dev/null || true))"
-    echo "$6: ($1, $2) landed at ($4 $5) of its output"
+# What a missed landing is told with.
+landing_context() {
+    echo "window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y"), X pointer at $(pointer_position); last on the first output ($(last_position "$first_log")), on the second ($(last_position "$second_log" 2>/dev/null || true))"
 }
 
 expect_landing 300 400 "$first_log" 300 400 "one output"

@@ -58,21 +58,9 @@ window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
 sleep 1
 click_control "$window" CheckBox1
 
-# Types X Y into the program and presses Stat (position test): the native
-# window with log $3 must see the pointer last at "WX WY".
-expect_landing() { # X Y LOG WX WY WHEN
-    local from seen box
-    from=$(line_count "$3")
-    type_into "$window" Edit1 "$1"
-    type_into "$window" Edit2 "$2"
-    click_control "$window" Button1
-    sleep 0.5
-    if box=$(wait_window Project1 1); then
-        fail "$6: ($1, $2) brought the message box: $(box_text "$box")"
-    fi
-    seen=$(positions_after "$3" "$from" | tail -1)
-    [ "$seen" = "$4 $5" ] || fail "$6: ($1, $2) was seen at ($seen), want ($4 $5); monitors: $(current_monitors); the program's window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y ${CLIENT_W}x$CLIENT_H")"
-    echo "$6: ($1, $2) landed at ($4 $5) of the primary monitor"
+# What a missed landing is told with.
+landing_context() {
+    echo "monitors: $(current_monitors); the program's window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y ${CLIENT_W}x$CLIENT_H")"
 }
 
 expect_landing 300 400 "$first_log" 300 400 "at start"
