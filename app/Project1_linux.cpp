@@ -2,6 +2,7 @@
 // session offers (a Wayland compositor's own protocol, the desktop's
 // remote-desktop service or portal, or XTest on X11).
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 
@@ -69,6 +70,10 @@ int main(int argc, char** argv)
         application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
     QuietQtPointerButtonState();
+    // A click is two records, a press and a release: they go out together
+    // when the loop has run the tick's handlers, before it waits again.
+    input.HoldSends();
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&input] { input.SendHeld(); });
 
     // Declared in the order of need: the timers stop through their host and
     // show errors on the display, so both outlive the form.
