@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     // show errors on the display, so both outlive the form.
     QtErrorDisplay display;
     QtTimerHost timers(display, title);
+    timers.OnBusy(QuietQtRootProperties);
     TForm1 form(timers, &input);
     QtForm1Window window(form, display, title);
     display.SetParent(&window);

@@ -27,31 +27,40 @@ QtTimerHost::QtTimerHost(ErrorDisplay& display, std::string title, QObject* pare
 
 QtTimerHost::~QtTimerHost()
 {
+    // The program is ending: nobody is left to tell.
+    onBusy_ = nullptr;
     while (!timers_.empty())
         StopSystemTimer(*timers_.begin()->first);
 }
 
 bool QtTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 {
-    StopSystemTimer(timer);
+    Release(timer);
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0)
-        return false;
     itimerspec schedule{};
     schedule.it_interval = Milliseconds(periodMs);
     schedule.it_value = schedule.it_interval;
-    if (timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
-        ::close(fd);
+    if (fd < 0 || timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        SetBusy(!timers_.empty());
         return false;
     }
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     TTimer* target = &timer;
     connect(notifier, &QSocketNotifier::activated, this, [this, target, fd] { Expired(target, fd); });
     timers_[target] = {fd, notifier};
+    SetBusy(true);
     return true;
 }
 
 void QtTimerHost::StopSystemTimer(TTimer& timer)
+{
+    Release(timer);
+    SetBusy(!timers_.empty());
+}
+
+void QtTimerHost::Release(TTimer& timer)
 {
     const auto found = timers_.find(&timer);
     if (found == timers_.end())
@@ -63,6 +72,15 @@ void QtTimerHost::StopSystemTimer(TTimer& timer)
     stopped.notifier->setEnabled(false);
     stopped.notifier->deleteLater();
     ::close(stopped.fd);
+}
+
+void QtTimerHost::SetBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (onBusy_)
+        onBusy_(busy);
 }
 
 // Periods that passed while the loop was busy count as one tick, as with
