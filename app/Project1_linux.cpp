@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
+#include "platform/qt/qt_caret_rest.h"
 #include "platform/qt/qt_error_display.h"
 #include "platform/qt/qt_form1_window.h"
 #include "platform/qt/qt_timer_host.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     display.SetParent(&window);
     // A way lost while the desktop lives on comes up as the window's event.
     input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
+    QtCaretRest caret;
     window.show();
     return QApplication::exec();
 }

@@ -74,13 +74,32 @@ void QtTimerHost::Release(TTimer& timer)
     ::close(stopped.fd);
 }
 
+// A timer is rearmed by a stop and a start: the end of being busy is told
+// from the event loop, once no timer has started again meanwhile.
 void QtTimerHost::SetBusy(bool busy)
 {
-    if (busy == busy_)
+    if (!busy) {
+        if (busy_ && !idleCheckPending_) {
+            idleCheckPending_ = true;
+            QMetaObject::invokeMethod(this, [this] { TellIdle(); }, Qt::QueuedConnection);
+        }
         return;
-    busy_ = busy;
+    }
+    if (busy_)
+        return;
+    busy_ = true;
     if (onBusy_)
-        onBusy_(busy);
+        onBusy_(true);
+}
+
+void QtTimerHost::TellIdle()
+{
+    idleCheckPending_ = false;
+    if (!busy_ || !timers_.empty())
+        return;
+    busy_ = false;
+    if (onBusy_)
+        onBusy_(false);
 }
 
 // Periods that passed while the loop was busy count as one tick, as with
