@@ -71,10 +71,6 @@ int main(int argc, char** argv)
         application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
     QuietQtPointerButtonState();
-    // A click is two records, a press and a release: they go out together
-    // when the loop has run the tick's handlers, before it waits again.
-    input.HoldSends();
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&input] { input.SendHeld(); });
 
     // Declared in the order of need: the timers stop through their host and
     // show errors on the display, so both outlive the form.
@@ -86,6 +82,10 @@ int main(int argc, char** argv)
     display.SetParent(&window);
     // A way lost while the desktop lives on comes up as the window's event.
     input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
+    // A click is two records, a press and a release: they go out together
+    // when the loop has run the tick's handlers, before it waits again.
+    input.HoldSends();
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&input] { input.SendHeld(); });
     QtCaretRest caret;
     window.show();
     return QApplication::exec();
