@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Project1 on headless Mutter that stops answering for 2 s during a 1 ms run
+# (as a desktop does under heavy load): the pointer events wait for Mutter
+# instead of piling up on the session bus until the bus refuses them, no
+# message box appears, and once Mutter goes on the clicks land at the point
+# again, each press released.
+#   mutter_stall_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+
+build=$1
+log=$SYSTEM_TEST_TMP/pointer.log
+stall_seconds=2
+
+start_compositor mutter 1920x1080 "$build/Project1"
+start_native_window "$build/wayland_click_target" "$log" --fullscreen
+spawn PROGRAM "$build/Project1"
+window=$(clicker_window) || fail "the program's window did not appear"
+sleep 1
+
+type_run "$window" 500 550 1 8000
+click_control "$window" Button1
+sleep 1
+[ "$(clicks_after "$log" 0 | grep -c '^press ' || true)" -gt 0 ] || fail "the run did not click before Mutter stopped"
+echo "== Mutter stops for $stall_seconds s"
+kill -STOP "$SPAWNED_MUTTER"
+sleep "$stall_seconds"
+# Mutter sends nothing to the target while it is stopped.
+resumed=$(wc -l <"$log")
+kill -CONT "$SPAWNED_MUTTER"
+sleep 2
+! window_exists Project1 || fail "Mutter's pause was taken for a loss: $(box_text "$(wait_window Project1)")"
+after=$(clicks_after "$log" "$resumed" | grep -c '^press ' || true)
+[ "$after" -gt 0 ] || fail "no click landed after Mutter went on"
+# The rest of the run, and the events that waited, reach the target.
+sleep 6
+wait_quiet "$log" 300 10 || fail "the target kept getting events after the run"
+! window_exists Project1 || fail "the run ended in a loss: $(box_text "$(wait_window Project1)")"
+clicks=$(clicks_after "$log" 0)
+presses=$(grep -c '^press ' <<<"$clicks" || true)
+releases=$(grep -c '^release ' <<<"$clicks" || true)
+after=$(clicks_after "$log" "$resumed" | grep -c '^press ' || true)
+[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+others=$(grep -v -E '^(press|release) 1 500 550 ' <<<"$clicks" || true)
+[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $(head -3 <<<"$others")"
+# Press and release alternate: none overtook another while they waited.
+order=$(awk '{ print $1 }' <<<"$clicks" | uniq -c | awk '$1 != 1' | head -3)
+[ -z "$order" ] || fail "presses and releases out of turn: $order"
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
+echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks: $presses presses, each released, at the point, $after of them after the pause"
