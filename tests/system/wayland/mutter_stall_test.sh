@@ -3,7 +3,8 @@
 # (as a desktop does under heavy load): the pointer events wait for Mutter
 # instead of piling up on the session bus until the bus refuses them, no
 # message box appears, and once Mutter goes on the clicks land at the point
-# again, each press released.
+# again, each press released. Mutter stopped for longer than the program
+# waits for an answer (3 s) is a loss, told in the box.
 #   mutter_stall_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -47,5 +48,19 @@ others=$(grep -v -E '^(press|release) 1 500 550 ' <<<"$clicks" || true)
 # Press and release alternate: none overtook another while they waited.
 order=$(awk '{ print $1 }' <<<"$clicks" | uniq -c | awk '$1 != 1' | head -3)
 [ -z "$order" ] || fail "presses and releases out of turn: $order"
+echo "a $stall_seconds s pause delayed the clicks: $presses presses, each released, at the point, $after of them after the pause"
+
+echo "== Mutter stops for 5 s: it no longer answers in time"
+set_run "$window" 1 8000
+click_control "$window" Button1
+sleep 1
+kill -STOP "$SPAWNED_MUTTER"
+sleep 5
+kill -CONT "$SPAWNED_MUTTER"
+box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when Mutter did not answer"
+text=$(box_text "$box")
+echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+grep -q "GNOME's remote-desktop service refused a pointer event" <<<"$text" || fail "the box does not tell that GNOME did not answer: $text"
+close_box "$box"
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
-echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks: $presses presses, each released, at the point, $after of them after the pause"
+echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks; a 5 s pause was told as a loss"
