@@ -5,7 +5,7 @@
 # Needs root (or sudo); installs and removes the package system-wide.
 #   deb_install_test.sh
 source "$(dirname "$0")/package_lib.sh"
-source "$(dirname "$0")/../system/x11/x11_lib.sh"
+use_x11_session
 
 deb=$(dist_file '*.deb')
 # apt's chatter goes to a log, shown when it fails.

@@ -9,7 +9,7 @@
 #   installer.sh x86|x64   (installer_x86_test.sh and installer_x64_test.sh)
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/../system/win32/wine_lib.sh"
-source "$(dirname "$0")/../system/x11/x11_lib.sh"
+use_x11_session
 
 arch=${1:-}
 case "$arch" in

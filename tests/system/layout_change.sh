@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the system tests of monitors that change under the running
-# program (bash, after lib.sh and x11/x11_lib.sh): an Xorg server with the
+# program (bash, after lib.sh): an Xorg server with the
 # dummy driver whose outputs RandR then resizes, removes, adds and moves.
 #   start_layout_change_xorg           # sets DISPLAY
 #   drive_layout_change WINDOW PLACE   # PLACE prints the window's outer "X Y"

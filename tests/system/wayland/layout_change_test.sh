@@ -11,7 +11,7 @@
 #   layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 first_log=$SYSTEM_TEST_TMP/first.log
@@ -21,7 +21,7 @@ start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 spawn PROGRAM "$build/Project1"
 window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
-sleep 1
+wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
 # Types X Y into the program and presses Stat (position test): the native
@@ -32,8 +32,8 @@ expect_landing() { # X Y LOG WX WY WHEN
     type_into "$window" Edit1 "$1"
     type_into "$window" Edit2 "$2"
     click_control "$window" Button1
-    sleep 0.3
-    seen=$(positions_after "$3" "$from" | tail -1)
+    wait_for 5 seen_at "$3" "$4" "$5" || true
+    seen=$(lines_after "$3" "$from" motion enter | pixels | tail -1)
     [ "$seen" = "$4 $5" ] || fail "$6: ($1, $2) was seen at ($seen), want ($4 $5) (window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y"), X pointer at $(pointer_position)); last on the first output ($(last_position "$first_log")), on the second ($(last_position "$second_log" 2>/dev/null || true))"
     echo "$6: ($1, $2) landed at ($4 $5) of its output"
 }
@@ -55,6 +55,8 @@ expect_landing 1580 400 "$first_log" 300 400 "a new output at the origin"
 # when the outputs change, and a window sway does not move cannot be pressed
 # where it hangs over no output.)
 swaymsg output HEADLESS-2 mode 1280x800 >/dev/null
+# The program hears of the new layout through XWayland; nothing outside
+# shows when it has, and a press before that would go by the old one.
 sleep 0.5
 expect_landing 1279 799 "$second_log" 1279 799 "the primary resized"
 expect_landing 1200 900 "$first_log" 0 900 "the primary resized"

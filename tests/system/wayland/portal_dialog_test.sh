@@ -11,8 +11,8 @@
 #   window filling the monitor, and a click run clicks there at its rate.
 #   portal_dialog_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
+use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
@@ -50,6 +50,8 @@ start_program_until_dialog() { # NAME
     calls=$(grep -c 'member=Start' "$asked" || true)
     DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
     wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
+    # The dialog is a native window of GNOME's portal, which X tools cannot
+    # see: nothing tells when it has come up and takes keys.
     sleep 3
 }
 
@@ -84,13 +86,12 @@ for attempt in 1 2 3; do
 done
 [ -n "$window" ] || fail "granted: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 echo "granted (answered $attempt times)"
-sleep 1
+wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 type_into "$window" Edit1 437
 type_into "$window" Edit2 611
 click_control "$window" Button1
-sleep 0.5
-[ "$(last_position "$log")" = "437 611" ] || fail "granted: the position test went to ($(last_position "$log")), want (437 611)"
+wait_for 5 seen_at "$log" 437 611 || fail "granted: the position test went to ($(last_position "$log")), want (437 611)"
 ! grep -q '^press' "$log" || fail "granted: the position test clicked"
 click_run_at "$window" "$log" 500 550
 echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program (position exact, $RUN_PRESSES clicks)"

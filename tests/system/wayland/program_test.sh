@@ -9,7 +9,7 @@
 #   program_test.sh BUILD_DIR sway|kwin|mutter
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 kind=$2
@@ -27,7 +27,7 @@ else
     window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
 fi
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
-sleep 1
+wait_settled "$window" || fail "the program's window did not settle"
 
 # Position tests: each typed point, the corners among them, is where the
 # native window sees the pointer; nothing clicks.
@@ -37,7 +37,7 @@ for point in "0 0" "1919 0" "0 1079" "1919 1079" "437 611" "1 1"; do
     type_into "$window" Edit1 "$x"
     type_into "$window" Edit2 "$y"
     click_control "$window" Button1
-    sleep 0.3
+    wait_for 5 seen_at "$log" "$x" "$y" || true
     [ "$(last_position "$log")" = "$point" ] || fail "position test ($point): the native window saw the pointer last at ($(last_position "$log"))"
 done
 ! grep -q '^press' "$log" || fail "position tests clicked: $(grep '^press' "$log")"
@@ -54,8 +54,10 @@ type_into "$window" Edit1 "${bare% *}"
 type_into "$window" Edit2 "${bare#* }"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 0.5
-native_saw=$(motions_after "$log" "$from" | grep -c -x "$bare" || true)
+# shellcheck disable=SC2317 # called through wait_for
+bare_reached() { lines_after "$log" "$from" motion | pixels | grep -q -x "$bare" || pointer_at "${bare% *}" "${bare#* }"; }
+wait_for 5 bare_reached || fail "the position test onto ($bare) reached neither window"
+native_saw=$(lines_after "$log" "$from" motion | pixels | grep -c -x "$bare" || true)
 if [ "$kind" = kwin ]; then
     [ "$native_saw" -eq 0 ] || fail "the native window opened later covers the program's window at ($bare)"
     [ "$(pointer_position)" = "$bare" ] || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"

@@ -97,15 +97,11 @@ start_native_window() {
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
-# The pixels the pointer moved onto after line FROM of log $1, one "X Y" a line.
-motions_after() { # LOG FROM
-    tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" { print $2, $3 }'
-}
-
-# Every pixel the pointer came onto or moved to after line FROM of log $1,
-# entering the window included: one "X Y" a line.
-positions_after() { # LOG FROM
-    tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
+# The pixels of the native window's log lines ("KIND X Y ..."): "X Y" a line.
+# After `lines_after LOG FROM motion` the pixels the pointer moved onto;
+# with `enter` too, every pixel it came onto.
+pixels() {
+    awk '{ print $2, $3 }'
 }
 
 # A click run typed into the program's window $1 (20 ms for 1000 ms at X Y),
@@ -116,13 +112,17 @@ click_run_at() { # WINDOW LOG X Y
     type_run "$1" "$3" "$4" 20 1000
     click_control "$1" CheckBox1
     click_control "$1" Button1
-    sleep 2
     expect_click_run "$2" "$from" "$3" "$4"
 }
 
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"
+}
+
+# Succeeds once the last pixel the native window saw the pointer on is X Y.
+seen_at() { # LOG X Y
+    [ "$(last_position "$1")" = "$2 $3" ]
 }
 
 # Stops what start_compositor started, by pid: the compositor (its XWayland
@@ -132,10 +132,7 @@ stop_compositor() {
     for name in SWAY KWIN_SESSION KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
         pid=$(eval echo "\${SPAWNED_$name:-}")
         [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        # One run in a desktop's sandbox is not this shell's child.
-        wait_for 10 sh -c "! kill -0 $pid" || true
+        stop_spawned "$pid"
         unset "SPAWNED_$name"
     done
     # They named what is gone; the next compositor must not inherit them.

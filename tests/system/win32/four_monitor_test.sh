@@ -8,7 +8,7 @@
 #   four_monitor_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE SCREENSHOT_DIR
 source "$(dirname "$0")/wine_lib.sh"
 source "$(dirname "$0")/../four_monitors.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_x11_session
 build=$1 program=$2 recorder=$3 probe=$4 shots=$5
 use_build "$build" "$program" "$recorder" "$probe"
 FAILURE_SCREENSHOT=$shots/four-monitors-wine-failure.png
@@ -37,8 +37,8 @@ log=$SYSTEM_TEST_TMP/clicks.log
 start_recorder "$recorder" -1800 200 400 300 "$log"
 run_clicks_on_left_monitor "$window"
 screenshot "$shots/four-monitors-wine-$build.png"
-presses=$(count_lines "^left down " "$log")
-releases=$(count_lines "^left up " "$log")
+presses=$(lines_after "$log" 1 "left down" | wc -l)
+releases=$(lines_after "$log" 1 "left up" | wc -l)
 echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
 left_run_clicks_expected "$presses" "$releases"
 point="$LEFT_RUN_X $LEFT_RUN_Y"

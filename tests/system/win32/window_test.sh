@@ -31,7 +31,7 @@ point_x=500 point_y=450
 
 window_facts() { probe_ask window "$caption"; }
 window_hidden() { window_place "$caption" | grep -q ' visible 0$'; }
-clicks() { count_lines "^left down " "$log"; }
+clicks() { lines_after "$log" 1 "left down" | wc -l; }
 # Fails on any logged event that is not a left press or release at the point.
 only_left_clicks_at_point() {
     local others
@@ -159,7 +159,7 @@ wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after a run of 1000 m
 run_clicks=$(clicks)
 echo "clicks in the run: $run_clicks"
 only_left_clicks_at_point "the run"
-[ "$(count_lines "^left up " "$log")" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
+[ "$(lines_after "$log" 1 "left up" | wc -l)" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
 # 1000 / 20 = 50 periods; the tick at 1000 ms races the stop timer, and a
 # busy machine may lose a few ticks: Windows timers do not catch up.
 [ "$run_clicks" -ge 40 ] && [ "$run_clicks" -le 51 ] || fail "$run_clicks clicks in a 1000 ms run at 20 ms"
