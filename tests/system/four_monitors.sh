@@ -122,11 +122,16 @@ LEFT_RUN_X=-1600
 LEFT_RUN_Y=300
 
 # Runs clicks every 20 ms for 500 ms at the left monitor's run point through
-# window $1's fields (the position test unticked), and waits for the run's end.
-run_clicks_on_left_monitor() { # window
+# window $1's fields (the position test unticked), and waits for the run's
+# end: the first press (a line of kind PRESS) in LOG, then half a second
+# (25 periods) without a line.
+run_clicks_on_left_monitor() { # WINDOW LOG PRESS
+    local from
+    from=$(line_count "$2")
     type_run "$1" "$LEFT_RUN_X" "$LEFT_RUN_Y" 20 500
     click_control "$1" Button1
-    sleep 1.5
+    wait_for 10 lines_reach "$2" "$from" 1 "$3" || fail "the run on the left monitor did not click"
+    wait_quiet "$2" 500 10 || fail "clicks still arrive 10 s after a run of 500 ms began"
 }
 
 # A run of 500 ms every 20 ms gives 25 clicks (24 when the last tick and the

@@ -150,6 +150,11 @@ lines_reach() { # LOG FROM COUNT [KIND...]
     [ "$(lines_after "$log" "$from" "$@" | wc -l)" -ge "$count" ]
 }
 
+# Succeeds while `cmd...` prints exactly TEXT.
+prints() { # TEXT CMD...
+    [ "$("${@:2}")" = "$1" ]
+}
+
 # Succeeds while the X pointer is at root pixel (X, Y).
 pointer_at() { # X Y
     [ "$(pointer_position)" = "$1 $2" ]

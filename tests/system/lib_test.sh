@@ -165,6 +165,8 @@ wait_for 5 test -e "$fake/later" || fail "wait_for did not see the file that cam
 wait "$!"
 waited=$SECONDS
 ! wait_for 1 test -e "$fake/never-there" || fail "wait_for succeeded on a condition that never held"
+prints "a b" echo a b || fail "prints: echo a b prints a b"
+! prints "a" echo a b || fail "prints: echo a b does not print a"
 [ $((SECONDS - waited)) -ge 1 ] || fail "wait_for gave up before its time"
 
 echo "== pointer_at compares the pointer with a point"

@@ -35,7 +35,7 @@ echo "== a click run on the left monitor"
 log=$SYSTEM_TEST_TMP/clicks.log
 # The recorder covers (-1800, 200)-(-1400, 500): the run's point lies inside.
 start_recorder "$recorder" -1800 200 400 300 "$log"
-run_clicks_on_left_monitor "$window"
+run_clicks_on_left_monitor "$window" "$log" "left down"
 screenshot "$shots/four-monitors-wine-$build.png"
 presses=$(lines_after "$log" 1 "left down" | wc -l)
 releases=$(lines_after "$log" 1 "left up" | wc -l)

@@ -43,7 +43,7 @@ echo "== a click run on the left monitor"
 # primary's corner on: the run's point lies inside.
 spawn TARGET "$build/x11_click_target" --geometry 400x300+100+1100 --undecorated --output "$log" --title left-target
 wait_window left-target >/dev/null || fail "the click target did not appear"
-run_clicks_on_left_monitor "$window"
+run_clicks_on_left_monitor "$window" "$log" press
 screenshot "$shots/four-monitors-linux.png"
 presses=$(lines_after "$log" 0 press | wc -l)
 releases=$(lines_after "$log" 0 release | wc -l)
