@@ -24,6 +24,8 @@ SYSTEM_TEST_LIB_LOADED=1
 
 # shellcheck source=tests/system/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+# shellcheck source=tests/system/test_data.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_data.sh"
 
 SYSTEM_TEST_PIDS=()
 SYSTEM_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/clicker-system.XXXXXX")
@@ -364,29 +366,30 @@ start_mutter() {
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
 }
 
-# A run of 1000 ms every 20 ms at point (X, Y), as the click target logged
-# it after line FROM of LOG (the line count before the press of Stat): 45 to
-# 51 left presses, each released, all at the point, the first to the last
-# within the run, and then none for half a second. Waits for the run to
-# begin and to end. Sets RUN_PRESSES.
+# The click run (set_click_run) at point (X, Y), as the click target logged
+# it after line FROM of LOG (the line count before the press of Stat): as
+# many left presses as the run gives (expect_click_run_presses), each
+# released, all at the point, the first to the last within the run, and then
+# none for half a second. Waits for the run to begin and to end. Sets
+# RUN_PRESSES.
 expect_click_run() { # LOG FROM X Y
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last length
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
     # Half a second without a line is 25 periods: a run that had not ended
     # would have clicked in it.
-    wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after a run of 1000 ms began"
+    wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
-    echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
-    [ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
+    expect_click_run_presses "$presses" "left presses"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
     first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
     last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
     echo "first to last click: $(((last - first) / 1000)) ms"
-    [ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
+    read -r _ length < <(click_run_setting)
+    [ $((last - first)) -le $((length * 1000)) ] || fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run"
     RUN_PRESSES=$presses
 }
 
@@ -562,6 +565,15 @@ design() {
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
     }
     echo "$answer"
+}
+
+# The window's design place pulled wholly onto a primary screen of
+# WIDTH x HEIGHT, as near to it as fits, where the window opens when its
+# title bar would lie partly off that screen: "LEFT TOP WIDTH HEIGHT".
+design_place_fitted() { # WIDTH HEIGHT
+    local left top width height
+    read -r left top width height <<<"$(design form)"
+    echo "$(clamp "$left" 0 $(($1 - width))) $(clamp "$top" 0 $(($2 - height))) $width $height"
 }
 
 # The ids of the mapped windows whose name is exactly $1, one a line.

@@ -104,12 +104,12 @@ pixels() {
     awk '{ print $2, $3 }'
 }
 
-# A click run typed into the program's window $1 (20 ms for 1000 ms at X Y),
+# The click run typed into the program's window $1 (type_click_run, at X Y),
 # started, and checked in the native window's log (expect_click_run).
 click_run_at() { # WINDOW LOG X Y
     local from
     from=$(wc -l <"$2")
-    type_run "$1" "$3" "$4" 20 1000
+    type_click_run "$1" "$3" "$4"
     click_control "$1" CheckBox1
     click_control "$1" Button1
     expect_click_run "$2" "$from" "$3" "$4"
