@@ -46,7 +46,7 @@ start_openbox
 spawn PROGRAM $exec_line
 caption=$(design caption)
 window=$(wait_window "$caption") || fail "no window named '$caption' appeared from '$exec_line'"
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 read_outer_frame "$window" || fail "openbox reports no frame extents"
 outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
 [ "$outer" = "$(design form)" ] || fail "outer frame is '$outer' (left top width height), want '$(design form)'"

@@ -65,7 +65,7 @@ answer_dialog() { # STEP...
 start_program_until_dialog DECLINED
 for attempt in 1 2 3; do
     answer_dialog key "$escape"
-    ! wait_for 5 sh -c "! kill -0 $SPAWNED_DECLINED" || break
+    ! wait_for 5 process_gone "$SPAWNED_DECLINED" || break
 done
 ! kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program still runs after $attempt Escapes"
 status=0

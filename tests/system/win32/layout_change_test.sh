@@ -27,7 +27,7 @@ windows_corner() {
 
 spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start"
 expect_points "$window" "
 1679 1049 1679 1049

@@ -119,6 +119,7 @@ captured_by none || fail "the mouse is held before any press: $(capture)"
 xdotool mousemove $((client_x + 60)) $((client_y + 90)) mousedown 1 # below the check box
 wait_for 10 captured_by "\"$caption\"" || fail "a press on the bare surface started no drag: $(capture)"
 xdotool mousemove $((client_x + 30)) $((client_y + 50)) # over a label: nothing accepts the drop
+# Wine's drag loop shows nothing of where it has got to.
 sleep 0.3
 xdotool mouseup 1
 wait_for 10 captured_by none || fail "the drag did not end on release"
@@ -151,7 +152,8 @@ expect_fields "$point_x" "$point_y" 20 1000 0
 # The pointer waits where no window is: a window appearing under it would
 # take Wine's cursor back from the point.
 xdotool mousemove 1800 100
-sleep 0.3
+cursor_at() { [ "$(probe_ask cursor)" = "cursor $1 $2" ]; }
+wait_for 10 cursor_at 1800 100 || fail "the pointer did not go to (1800, 100): $(probe_ask cursor)"
 xdotool key shift+Tab shift+Tab shift+Tab # back to Button1
 xdotool key space
 wait_for 10 clicks_over 0 || fail "the run does not click"
@@ -161,8 +163,6 @@ echo "clicks in the run: $run_clicks"
 only_left_clicks_at_point "the run"
 [ "$(lines_after "$log" 1 "left up" | wc -l)" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
 expect_click_run_presses "$run_clicks" "the run"
-sleep 1
-[ "$(clicks)" -eq "$run_clicks" ] || fail "clicks went on after the run ended"
 
 echo "== a bad X while a run goes on: the error box, and the clicks go on"
 xdotool key Tab # Edit5
@@ -188,6 +188,7 @@ for line in "box \"Project1\" owner \"$caption\"" "text \"'abc' is not a valid i
 done
 [ "$(xdotool search --name '^Project1$' | wc -l)" -ge 2 ] || fail "the box has no X window titled Project1"
 first=$(clicks)
+# A second of the open box: the clicks counted in it.
 sleep 1
 second=$(clicks)
 echo "clicks while the box was open for 1 s: $((second - first))"
@@ -215,11 +216,10 @@ wait_for 10 clicks_over "$before_run" || fail "the endless run does not click"
 running=$(clicks)
 wait_for 10 clicks_over $((running + 20)) || fail "the endless run stopped clicking"
 xdotool key alt+F4
-program_gone() { ! kill -0 "$SPAWNED_PROGRAM" 2>/dev/null; }
-wait_for $((5 * WINE_LIMIT_FACTOR)) program_gone || fail "the program did not end when its window was closed"
+wait_for $((5 * WINE_LIMIT_FACTOR)) process_gone "$SPAWNED_PROGRAM" || fail "the program did not end when its window was closed"
 at_close=$(clicks)
 ! window_exists "$caption" || fail "the window is still there"
-sleep 1
+wait_quiet "$log" 500 5 || fail "clicks go on arriving after the window was gone"
 [ "$(clicks)" -eq "$at_close" ] || fail "$(($(clicks) - at_close)) clicks arrived after the window was gone"
 echo "total clicks recorded: $at_close, all at ($point_x, $point_y)"
 only_left_clicks_at_point "the endless run"

@@ -20,7 +20,7 @@ wait_for 5 lines_reach "$log" 0 10 press || fail "the run stopped before it was 
 
 # Closed the way a user closes it: the window manager's Alt+F4.
 xdotool windowactivate --sync "$window" key alt+F4
-wait_for 5 sh -c "! kill -0 $SPAWNED_PROGRAM 2>/dev/null" || fail "the program still runs after its window was closed"
+wait_for 5 process_gone "$SPAWNED_PROGRAM" || fail "the program still runs after its window was closed"
 status=0
 wait "$SPAWNED_PROGRAM" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
