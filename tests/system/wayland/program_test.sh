@@ -46,7 +46,8 @@ done
 click_run_at "$window" "$log" 500 550
 
 # Stay on top: a position test onto the program's own bare surface (below
-# the check box) reaches the program, not the native window under it.
+# the check box) reaches the program, not the native window under it (on
+# KWin one opened after it, on Mutter a fullscreen one opened before it).
 read_client_geometry "$window"
 bare="$((CLIENT_X + 60)) $((CLIENT_Y + CLIENT_H - 6))"
 from=$(wc -l <"$log")
@@ -58,14 +59,16 @@ click_control "$window" Button1
 bare_reached() { lines_after "$log" "$from" motion | pixels | grep -q -x "$bare" || pointer_at "${bare% *}" "${bare#* }"; }
 wait_for 5 bare_reached || fail "the position test onto ($bare) reached neither window"
 native_saw=$(lines_after "$log" "$from" motion | pixels | grep -c -x "$bare" || true)
-if [ "$kind" = kwin ]; then
-    [ "$native_saw" -eq 0 ] || fail "the native window opened later covers the program's window at ($bare)"
-    [ "$(pointer_position)" = "$bare" ] || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"
-    echo "kwin: the program's window stays above a native window opened after it"
+if [ "$kind" = sway ]; then
+    # sway keeps no X window above a fullscreen one (1.7 and 1.10 alike):
+    # there the native window gets the pointer. Should that change, the
+    # program's window stays above there too and this line is to go.
+    [ "$native_saw" -ge 1 ] || fail "sway: the native window did not get the pointer at ($bare): sway now keeps the X window above a fullscreen one"
+    echo "sway: the fullscreen native window covers the program's window, as sway does with every X window"
 else
-    note=""
-    [ "$kind" != sway ] || note=" (sway keeps no X window on top)"
-    echo "$kind: the native window saw the pointer on the program's window $native_saw times$note"
+    [ "$native_saw" -eq 0 ] || fail "the native window covers the program's window at ($bare)"
+    pointer_at "${bare% *}" "${bare#* }" || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"
+    echo "$kind: the program's window stays above the native window"
 fi
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
 echo "PASS: $kind: position tests exact (corners included), run clicked $RUN_PRESSES times at the point"
