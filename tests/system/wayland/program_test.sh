@@ -4,8 +4,8 @@
 # moves and clicks are seen by a native Wayland window filling the output.
 # The position test lands exactly on typed points, the output's corners
 # among them; a click run clicks at the point at the period's rate, every
-# press released, nothing after the run. On KWin the window stays above a
-# native window opened after it.
+# press released, nothing after the run. On KWin and Mutter the window stays
+# above the native window; on sway the fullscreen native window covers it.
 #   program_test.sh BUILD_DIR sway|kwin|mutter
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
