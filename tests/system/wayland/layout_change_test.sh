@@ -17,11 +17,8 @@ build=$1
 first_log=$SYSTEM_TEST_TMP/first.log
 second_log=$SYSTEM_TEST_TMP/second.log
 
-start_compositor sway 1920x1080 "$build/Project1"
-start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear"
-wait_settled "$window" || fail "the program's window did not settle"
+start_program_over_native sway "$first_log"
+window=$PROGRAM_WINDOW
 click_control "$window" CheckBox1
 
 # Types X Y into the program and presses Stat (position test): the native

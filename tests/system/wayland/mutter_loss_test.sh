@@ -12,11 +12,8 @@ use_program "$1"
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
 
-start_compositor mutter 1920x1080 "$build/Project1"
-start_native_window "$build/wayland_click_target" "$log" --fullscreen
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear"
-wait_settled "$window" || fail "the program's window did not settle"
+start_program_over_native mutter "$log"
+window=$PROGRAM_WINDOW
 
 echo "== PipeWire ends during a run"
 type_run "$window" 500 550 20 60000

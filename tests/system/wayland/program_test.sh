@@ -15,19 +15,18 @@ build=$1
 kind=$2
 log=$SYSTEM_TEST_TMP/pointer.log
 
-start_compositor "$kind" 1920x1080 "$build/Project1"
 if [ "$kind" = kwin ]; then
+    start_compositor "$kind" 1920x1080 "$build/Project1"
     # Opened after the program and active, yet below it.
     spawn PROGRAM "$build/Project1"
     window=$(clicker_window) || fail "the program's window did not appear"
     start_native_window "$build/wayland_click_target" "$log" --maximized
+    wait_settled "$window" || fail "the program's window did not settle"
 else
-    start_native_window "$build/wayland_click_target" "$log" --fullscreen
-    spawn PROGRAM "$build/Project1"
-    window=$(clicker_window) || fail "the program's window did not appear"
+    start_program_over_native "$kind" "$log"
+    window=$PROGRAM_WINDOW
 fi
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
-wait_settled "$window" || fail "the program's window did not settle"
 
 # Position tests: each typed point, the corners among them, is where the
 # native window sees the pointer; nothing clicks.

@@ -97,6 +97,17 @@ start_native_window() {
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
+# On compositor KIND (start_compositor) with one 1920x1080 output: the
+# native window full screen, logging to LOG, and the program's window over
+# it once it has settled; sets PROGRAM_WINDOW.
+start_program_over_native() { # KIND LOG
+    start_compositor "$1" 1920x1080 "$build/Project1"
+    start_native_window "$build/wayland_click_target" "$2" --fullscreen
+    spawn PROGRAM "$build/Project1"
+    PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
+    wait_settled "$PROGRAM_WINDOW" || fail "the program's window did not settle"
+}
+
 # The pixels of the native window's log lines ("KIND X Y ..."): "X Y" a line.
 # After `lines_after LOG FROM motion` the pixels the pointer moved onto;
 # with `enter` too, every pixel it came onto.
