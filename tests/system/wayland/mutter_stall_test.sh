@@ -8,22 +8,18 @@
 #   mutter_stall_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
 stall_seconds=2
 
-start_compositor mutter 1920x1080 "$build/Project1"
-start_native_window "$build/wayland_click_target" "$log" --fullscreen
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear"
-sleep 1
+start_program_over_native mutter "$log"
+window=$PROGRAM_WINDOW
 
 type_run "$window" 500 550 1 8000
 click_control "$window" Button1
-sleep 1
-[ "$(clicks_after "$log" 0 | grep -c '^press ' || true)" -gt 0 ] || fail "the run did not click before Mutter stopped"
+wait_for 10 lines_reach "$log" 0 1 press || fail "the run did not click before Mutter stopped"
 echo "== Mutter stops for $stall_seconds s"
 kill -STOP "$SPAWNED_MUTTER"
 sleep "$stall_seconds"
@@ -32,16 +28,15 @@ resumed=$(wc -l <"$log")
 kill -CONT "$SPAWNED_MUTTER"
 sleep 2
 ! window_exists Project1 || fail "Mutter's pause was taken for a loss: $(box_text "$(wait_window Project1)")"
-after=$(clicks_after "$log" "$resumed" | grep -c '^press ' || true)
-[ "$after" -gt 0 ] || fail "no click landed after Mutter went on"
+lines_reach "$log" "$resumed" 1 press || fail "no click landed after Mutter went on"
 # The rest of the run, and the events that waited, reach the target.
 sleep 6
 wait_quiet "$log" 300 10 || fail "the target kept getting events after the run"
 ! window_exists Project1 || fail "the run ended in a loss: $(box_text "$(wait_window Project1)")"
-clicks=$(clicks_after "$log" 0)
+clicks=$(lines_after "$log" 0 press release)
 presses=$(grep -c '^press ' <<<"$clicks" || true)
 releases=$(grep -c '^release ' <<<"$clicks" || true)
-after=$(clicks_after "$log" "$resumed" | grep -c '^press ' || true)
+after=$(lines_after "$log" "$resumed" press | wc -l)
 [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
 others=$(grep -v -E '^(press|release) 1 500 550 ' <<<"$clicks" || true)
 [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $(head -3 <<<"$others")"
@@ -53,7 +48,8 @@ echo "a $stall_seconds s pause delayed the clicks: $presses presses, each releas
 echo "== Mutter stops for 5 s: it no longer answers in time"
 set_run "$window" 1 8000
 click_control "$window" Button1
-sleep 1
+from=$(wc -l <"$log")
+wait_for 10 lines_reach "$log" "$from" 1 press || fail "the second run did not click before Mutter stopped"
 kill -STOP "$SPAWNED_MUTTER"
 sleep 5
 kill -CONT "$SPAWNED_MUTTER"
