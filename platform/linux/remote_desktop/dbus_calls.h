@@ -52,6 +52,12 @@ QVariant ReadDBusProperty(const QDBusConnection& bus, const DBusTarget& target, 
 // The error text of a failed call: its message, else its name.
 QString DBusErrorText(const QDBusError& error);
 
+// How many calls a DBusSender leaves unanswered at most: well under the
+// bus's limit of 128 (see DBusSender), which also counts the program's other
+// calls on the same connection; and enough that a service answering in time
+// never makes a sender wait (at 1 ms per event, 32 ms of lag).
+constexpr std::size_t MaxUnansweredDBusCalls = 32;
+
 // Sends calls without waiting for their replies. Calls from one connection
 // arrive in the order sent, so moves and buttons keep their order. An error
 // reply, or none within DBusReplyMilliseconds, goes to the call's `onError`
@@ -66,13 +72,7 @@ QString DBusErrorText(const QDBusError& error);
 // MaxUnansweredDBusCalls are unanswered, the next call first waits for the
 // oldest reply (at most DBusReplyMilliseconds): events are delayed, never
 // dropped or reordered.
-// The bound: well under the bus's limit of 128, which also counts the program's other
-// calls on the same connection; and enough that a service answering in
-// time never makes a sender wait (at 1 ms per event, 32 ms of lag).
-constexpr std::size_t MaxUnansweredDBusCalls = 32;
-
 class DBusSender : public QObject {
-    Q_OBJECT
 public:
     explicit DBusSender(QDBusConnection bus);
     ~DBusSender() override;
