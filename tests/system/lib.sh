@@ -73,6 +73,24 @@ spawn() {
     printf -v "SPAWNED_$name" '%s' "$!"
 }
 
+# The prefix that runs a desktop program (compositor, Xwayland, PipeWire,
+# portal) from the desktop under test: empty for the host's own; the Wayland
+# tests' library sets it for another one (tests/system/wayland/wayland_lib.sh).
+DESKTOP_RUN=()
+
+# After `spawn NAME ... "${DESKTOP_RUN[@]}" PROGRAM...`: SPAWNED_NAME becomes
+# PROGRAM's own pid, not its sandbox's, so that it is the one stopped (and
+# stops cleanly) and its children are found under it.
+follow_into_desktop() { # NAME
+    local outer child
+    [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
+    outer=$(eval echo "\$SPAWNED_$1")
+    wait_for 10 pgrep -P "$outer" || fail "$1 did not start in the desktop's sandbox"
+    child=$(pgrep -P "$outer" | head -1)
+    SYSTEM_TEST_PIDS+=("$child")
+    printf -v "SPAWNED_$1" '%s' "$child"
+}
+
 # A display number nobody uses, from :100 upwards.
 free_display() {
     local n=100
@@ -179,7 +197,8 @@ EOF
 }
 
 start_pipewire() {
-    spawn PIPEWIRE pipewire
+    spawn PIPEWIRE "${DESKTOP_RUN[@]}" pipewire
+    follow_into_desktop PIPEWIRE
     wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
 }
 
@@ -191,21 +210,28 @@ start_pipewire() {
 start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
     export WAYLAND_DISPLAY=clicker-mutter-$$
+    # A Mutter started before in this folder left its file.
+    rm -f "$env_file"
     if [ "$xwayland" = --xwayland ]; then
-        spawn MUTTER mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
-            -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
+            --virtual-monitor "$size" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
+            "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        follow_into_desktop MUTTER
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
         DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
         export DISPLAY XAUTHORITY
         # The placeholder is Mutter's child: stopped before Mutter, by pid.
-        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep) || fail "Mutter's session command is missing"
+        # It writes the file just before it becomes sleep.
+        wait_for 5 pgrep -P "$SPAWNED_MUTTER" -x sleep || fail "Mutter's session command is missing"
+        placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep)
         SYSTEM_TEST_PIDS+=("$placeholder")
         SPAWNED_MUTTER_SESSION=$placeholder
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
-        spawn MUTTER mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "$size" \
-            2>"$SYSTEM_TEST_TMP/mutter.log"
+        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
+            --virtual-monitor "$size" 2>"$SYSTEM_TEST_TMP/mutter.log"
+        follow_into_desktop MUTTER
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
@@ -279,10 +305,11 @@ start_sway() { # [SIZE [SCALE]]
     local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/sway run_as=() socket
     mkdir -p "$dir/runtime"
     chmod 700 "$dir/runtime"
-    if [ "$(id -u)" -eq 0 ]; then
-        # sway refuses to run as root: it runs as nobody in a runtime folder
-        # of nobody's. XWayland would make the X socket folder its own if it
-        # were missing; it belongs to root, open to all.
+    if [ "$(id -u)" -eq 0 ] && [ ${#DESKTOP_RUN[@]} -eq 0 ]; then
+        # Debian 12's sway refuses to run as root (Debian 13's runs): it runs
+        # as nobody in a runtime folder of nobody's. XWayland would make the X
+        # socket folder its own if it were missing; it belongs to root, open
+        # to all.
         [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
         chmod 711 "$SYSTEM_TEST_TMP"
         chown nobody "$dir/runtime"
@@ -298,7 +325,8 @@ start_sway() { # [SIZE [SCALE]]
     chmod 644 "$dir/config"
     spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+        "${DESKTOP_RUN[@]}" "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
+    follow_into_desktop SWAY
     wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
     wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
     socket=$(wayland_socket_in "$dir/runtime")
@@ -315,30 +343,54 @@ start_sway() { # [SIZE [SCALE]]
 # output has SIZE pixels (KWin takes the size in logical pixels).
 # KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
 start_kwin() { # [SIZE [SCALE]]
-    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin xwayland
-    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home"
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin placeholder
+    mkdir -p "$dir/runtime" "$dir/bin" "$dir/home/.config/menus"
     chmod 700 "$dir/runtime"
     # The installed binary carries a file capability that containers cannot
     # grant; a copy without it, under the same name, starts.
-    cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
+    "${DESKTOP_RUN[@]}" cat /usr/bin/kwin_wayland >"$dir/bin/kwin_wayland"
+    chmod 755 "$dir/bin/kwin_wayland"
     # No hot corner: the overview it opens would push the pointer back off
     # the top-left pixel.
-    mkdir -p "$dir/home/.config"
     printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    # KWin 6 gives its virtual output a mode of the size times the scale,
+    # but the scale itself from its output settings (1 without them).
+    printf '[{"name":"outputs","data":[{"connectorName":"Virtual-0","mode":{"width":%s,"height":%s,"refreshRate":60000},"scale":%s}]},%s]\n' \
+        "${size%x*}" "${size#*x}" "$scale" '{"name":"setups","data":[{"lidClosed":false,"outputs":[{"enabled":true,"outputIndex":0,"position":{"x":0,"y":0},"priority":0}]}]}' \
+        >"$dir/home/.config/kwinoutputconfig.json"
+    # KWin 6 sees only the desktop entries an applications menu takes in, and
+    # without Plasma there is none.
+    printf '%s\n' '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>' \
+        >"$dir/home/.config/menus/applications.menu"
+    # KWin hands its session command XWayland's display; this one writes it
+    # down and waits (KWin ends when it ends, so it is stopped first). KWin 6
+    # starts XWayland itself only when the first X client comes.
+    printf '#!/bin/sh\nenv >"$0.env.part" && mv "$0.env.part" "$0.env" && exec sleep 100000\n' >"$dir/session"
+    chmod 755 "$dir/session"
+    rm -f "$dir/session.env"
     spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
-        "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
-        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland 2>"$SYSTEM_TEST_TMP/kwin.log"
+        --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
+        --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
+    follow_into_desktop KWIN
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
-    # XWayland is KWin's child; its display is its first argument.
-    wait_for 20 pgrep -P "$SPAWNED_KWIN" -x Xwayland || fail "KWin started no XWayland"
-    xwayland=$(pgrep -P "$SPAWNED_KWIN" -x Xwayland)
-    DISPLAY=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m1 '^:')
+    wait_for 20 test -s "$dir/session.env" || fail "KWin did not start its session: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
+    # It writes the file just before it becomes sleep.
+    wait_for 5 pgrep -P "$SPAWNED_KWIN" -x sleep || fail "KWin's session command is missing"
+    placeholder=$(pgrep -P "$SPAWNED_KWIN" -x sleep)
+    SYSTEM_TEST_PIDS+=("$placeholder")
+    SPAWNED_KWIN_SESSION=$placeholder
+    DISPLAY=$(sed -n 's/^DISPLAY=//p' "$dir/session.env")
+    [ -n "$DISPLAY" ] || fail "KWin started no XWayland"
     export DISPLAY
+    # KWin 6 gives its XWayland an authority file; Debian 12's KWin none.
+    XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$dir/session.env")
+    if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
     wait_for 20 xdpyinfo || fail "KWin's XWayland on $DISPLAY does not answer"
 }
 
@@ -372,13 +424,23 @@ design() {
     echo "$answer"
 }
 
+# The ids of the mapped windows whose name is exactly $1, one a line.
+# Mutter 48 draws an X window's frame in a client of its own, whose frame
+# window carries the same name: those are left out.
+named_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1//./\\.}\$" 2>/dev/null); do
+        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"mutter-x11-frames"' || echo "$id"
+    done
+}
+
 # Prints the id of the one mapped window whose name is exactly $1, waiting
 # up to $2 seconds (15 if not given) for it.
 wait_window() {
-    local name=${1//./\\.} seconds=${2:-15} deadline ids
+    local seconds=${2:-15} deadline ids
     deadline=$((SECONDS + seconds))
     while :; do
-        ids=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null || true)
+        ids=$(named_windows "$1")
         if [ -n "$ids" ]; then
             head -1 <<<"$ids"
             return 0
@@ -390,7 +452,7 @@ wait_window() {
 
 # Succeeds while a mapped window named exactly $1 exists.
 window_exists() {
-    xdotool search --onlyvisible --name "^${1//./\\.}\$" >/dev/null 2>&1
+    [ -n "$(named_windows "$1")" ]
 }
 
 # The program's window, once it is mapped (waits up to 15 s).

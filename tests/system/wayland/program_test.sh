@@ -43,12 +43,7 @@ done
 ! grep -q '^press' "$log" || fail "position tests clicked: $(grep '^press' "$log")"
 
 # A run: period 20 ms for 1000 ms clicks at the point.
-from=$(wc -l <"$log")
-type_run "$window" 500 550 20 1000
-click_control "$window" CheckBox1
-click_control "$window" Button1
-sleep 2
-expect_click_run "$log" "$from" 500 550
+click_run_at "$window" "$log" 500 550
 
 # Stay on top: a position test onto the program's own bare surface (below
 # the check box) reaches the program, not the native window under it.

@@ -2,6 +2,56 @@
 # native window that logs what its pointer does, and reading that log.
 # Source after tests/system/lib.sh.
 
+# The desktop under test. deb12: the host's own compositors, PipeWire and
+# portal (Debian 12: sway 1.7, KWin 5.27, Mutter 43, portal 1.16). deb13:
+# Debian 13's (sway 1.10, KWin 6.3, Mutter 48, portal 1.20), from the root
+# that scripts/desktop-root makes, each run under bwrap. The tests' own
+# programs run on the host either way and reach them by their sockets.
+# Fails, with the reason in DESKTOP_PROBLEM, when that root is not ready.
+use_desktop() { # deb12|deb13
+    local root
+    DESKTOP=$1
+    case "$1" in
+    deb12) DESKTOP_RUN=() ;;
+    deb13)
+        root=$("$(dirname "${BASH_SOURCE[0]}")/../../../scripts/desktop-root" --check 2>&1) || {
+            DESKTOP_PROBLEM=$root
+            return 1
+        }
+        # The host's /tmp (sockets, the test's folder) and devices; a home
+        # of its own, so that nothing a desktop saves stays in the root.
+        DESKTOP_RUN=(bwrap --bind "$root" / --dev-bind /dev /dev --proc /proc --bind /sys /sys --bind /tmp /tmp
+            --bind /run /run --bind "$SYSTEM_TEST_TMP" "$SYSTEM_TEST_TMP" --tmpfs "${HOME:-/root}" --die-with-parent --)
+        ;;
+    *)
+        DESKTOP_PROBLEM="no such desktop: $1 (deb12 or deb13)"
+        return 1
+        ;;
+    esac
+}
+
+# Lets the desktop's programs see folder $1 at its own path (KWin looks up
+# its clients' programs by path).
+desktop_sees() { # DIR
+    [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
+    unset 'DESKTOP_RUN[-1]'
+    DESKTOP_RUN+=(--ro-bind "$1" "$1" --)
+}
+
+# The upstream version of compositor sway|kwin|mutter on the desktop in use.
+compositor_version() {
+    local package=$1
+    [ "$1" != kwin ] || package=kwin-wayland
+    "${DESKTOP_RUN[@]}" dpkg-query -W -f='${Version}' "$package" 2>/dev/null | sed -E 's/^[0-9]+://; s/[-+~].*//'
+}
+
+# The desktop a test runs against comes from CLICKER_DESKTOP (CTest sets
+# it); without the root it needs, the test is skipped.
+if [ -n "${CLICKER_DESKTOP:-}" ]; then
+    FAIL_CONTEXT=${FAIL_CONTEXT:-$CLICKER_DESKTOP}
+    use_desktop "$CLICKER_DESKTOP" || skip "$DESKTOP_PROBLEM"
+fi
+
 # start_compositor sway|kwin SIZE[@SCALE] [PROGRAM...]: the compositor with
 # XWayland, its one output of SIZE pixels at that scale (1 unless given).
 # KWin offers its fake input only to the programs named in a desktop entry:
@@ -15,6 +65,7 @@ start_compositor() {
     kwin)
         mkdir -p "$SYSTEM_TEST_TMP/share/applications"
         for program in "$@"; do
+            desktop_sees "$(dirname "$(readlink -f "$program")")"
             printf '%s\n' '[Desktop Entry]' Type=Application "Name=$(basename "$program")" "Exec=$program" \
                 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input \
                 >"$SYSTEM_TEST_TMP/share/applications/$(basename "$program").desktop"
@@ -57,6 +108,18 @@ positions_after() { # LOG FROM
     tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
 }
 
+# A click run typed into the program's window $1 (20 ms for 1000 ms at X Y),
+# started, and checked in the native window's log (expect_click_run).
+click_run_at() { # WINDOW LOG X Y
+    local from
+    from=$(wc -l <"$2")
+    type_run "$1" "$3" "$4" 20 1000
+    click_control "$1" CheckBox1
+    click_control "$1" Button1
+    sleep 2
+    expect_click_run "$2" "$from" "$3" "$4"
+}
+
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"
@@ -66,13 +129,17 @@ last_position() {
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
     local name pid
-    for name in SWAY KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
+    for name in SWAY KWIN_SESSION KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
         pid=$(eval echo "\${SPAWNED_$name:-}")
         [ -n "$pid" ] || continue
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
+        # One run in a desktop's sandbox is not this shell's child.
+        wait_for 10 sh -c "! kill -0 $pid" || true
         unset "SPAWNED_$name"
     done
+    # They named what is gone; the next compositor must not inherit them.
+    unset DISPLAY XAUTHORITY WAYLAND_DISPLAY SWAYSOCK
 }
 
 # The real desktop portal (xdg-desktop-portal) on the session bus, with the
@@ -92,8 +159,34 @@ UseIn=clickertest
 PORTAL
     spawn BACKEND "$build/test_portal_backend" --name "$name" --log "$backend_log" --size "$size" --answer "$answer"
     wait_for 10 bus_has_name "$name" || fail "the test portal backend did not start"
-    # The portal reads its backends once, at its start.
-    XDG_DESKTOP_PORTAL_DIR=$portals XDG_CURRENT_DESKTOP=clickertest \
-        spawn PORTAL /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
+    # The portal reads its backends once, at its start. Since 1.18 it picks
+    # them by a portals.conf, before 1.18 by the UseIn line above.
+    mkdir -p "$SYSTEM_TEST_TMP/portal-config/xdg-desktop-portal"
+    printf '%s\n' '[preferred]' 'default=clickertest' >"$SYSTEM_TEST_TMP/portal-config/xdg-desktop-portal/portals.conf"
+    XDG_DESKTOP_PORTAL_DIR=$portals XDG_CURRENT_DESKTOP=clickertest XDG_CONFIG_HOME=$SYSTEM_TEST_TMP/portal-config \
+        spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
+    follow_into_desktop PORTAL
+    wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
+}
+
+# The real desktop portal with GNOME's own back end, whose consent dialog
+# shows on the Mutter started before; the permission store beside it, since
+# a bus of the tests' own starts nothing on demand. GNOME's back end serves
+# only a Wayland session, and the portal picks it by its portals.conf.
+start_gnome_portal() {
+    local config=$SYSTEM_TEST_TMP/gnome-portal-config
+    mkdir -p "$config/xdg-desktop-portal"
+    printf '%s\n' '[preferred]' 'default=gnome' >"$config/xdg-desktop-portal/portals.conf"
+    spawn PERMISSION_STORE "${DESKTOP_RUN[@]}" /usr/libexec/xdg-permission-store 2>"$SYSTEM_TEST_TMP/permission-store.log"
+    follow_into_desktop PERMISSION_STORE
+    wait_for 10 bus_has_name org.freedesktop.impl.portal.PermissionStore || fail "the permission store did not start"
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland \
+        spawn GNOME_PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal-gnome 2>"$SYSTEM_TEST_TMP/gnome-portal.log"
+    follow_into_desktop GNOME_PORTAL
+    wait_for 20 bus_has_name org.freedesktop.impl.portal.desktop.gnome ||
+        fail "GNOME's portal back end did not start: $(tail -3 "$SYSTEM_TEST_TMP/gnome-portal.log")"
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_CONFIG_HOME=$config \
+        spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
+    follow_into_desktop PORTAL
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Project1 through the real desktop portal with GNOME's own back end on
+# headless Mutter: the real consent dialog, answered as a person at the
+# desktop answers it, with keystrokes (through Mutter's remote-desktop
+# service, the only way to reach a native Wayland window here). The program
+# sees the portal alone: its bus is a filtering proxy of the desktop's, so
+# that it cannot take Mutter's own service instead.
+#   Escape (declined): one line saying the request was declined, status 1,
+#   no window. "Allow Remote Interaction" and "Share" (granted): the window
+#   comes up, the position test lands exactly on the typed point of a native
+#   window filling the monitor, and a click run clicks there at its rate.
+#   portal_dialog_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+build=$1
+log=$SYSTEM_TEST_TMP/pointer.log
+asked=$SYSTEM_TEST_TMP/asked.log
+program_bus=$SYSTEM_TEST_TMP/program-bus
+# X keysyms: Shift, Escape, Alt+i, Alt+s.
+shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
+
+use_own_runtime_dir
+start_session_bus desktop
+start_pipewire
+start_mutter 1920x1080 --xwayland
+start_gnome_portal
+spawn PROXY "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$program_bus" \
+    --filter --talk=org.freedesktop.portal.Desktop
+follow_into_desktop PROXY
+wait_for 10 test -S "$program_bus" || fail "the program's bus proxy did not start"
+# The portal hands the consent step (Start) to its back end, which shows
+# the dialog then.
+spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$asked"
+wait_for 10 grep -q 'member=NameAcquired' "$asked" || fail "dbus-monitor did not start"
+start_native_window "$build/wayland_click_target" "$log" --maximized
+[ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
+
+# Succeeds once the back end has been asked for consent more than N times.
+consent_asked_after() { # N
+    [ "$(grep -c 'member=Start' "$asked" || true)" -gt "$1" ]
+}
+
+# Starts the program on the portal's bus and waits for the dialog it brings:
+# the back end's Start, then a moment for the window to come up.
+start_program_until_dialog() { # NAME
+    local calls
+    calls=$(grep -c 'member=Start' "$asked" || true)
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+    wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
+    sleep 3
+}
+
+# Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
+# new device whose first key is lost: a Shift goes first.
+answer_dialog() { # STEP...
+    "$build/mutter_keys" key "$shift_key" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
+}
+
+# Declined.
+start_program_until_dialog DECLINED
+answer_dialog key "$escape"
+wait_for 15 sh -c "! kill -0 $SPAWNED_DECLINED" || fail "declined: the program still runs"
+status=0
+wait "$SPAWNED_DECLINED" || status=$?
+message=$(cat "$SYSTEM_TEST_TMP/DECLINED.err")
+echo "declined: status $status, '$message'"
+[ "$status" -eq 1 ] || fail "declined: the program ended with status $status"
+[ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
+grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
+! window_exists 2013-11.11 || fail "declined: a window appeared"
+
+# Granted: the switch, a moment for the dialog to take it, then Share.
+start_program_until_dialog GRANTED
+answer_dialog key "$allow_interaction" wait 1000 key "$share"
+window=$(wait_window 2013-11.11 20) ||
+    fail "granted: no window: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+sleep 1
+click_control "$window" CheckBox1
+type_into "$window" Edit1 437
+type_into "$window" Edit2 611
+click_control "$window" Button1
+sleep 0.5
+[ "$(last_position "$log")" = "437 611" ] || fail "granted: the position test went to ($(last_position "$log")), want (437 611)"
+! grep -q '^press' "$log" || fail "granted: the position test clicked"
+click_run_at "$window" "$log" 500 550
+echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program (position exact, $RUN_PRESSES clicks)"
