@@ -8,9 +8,9 @@
 #   deb_lint_test.sh
 source "$(dirname "$0")/package_lib.sh"
 
-deb=$(dist_file '*.deb')
-[ "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "$CLICKER_PACKAGE $CLICKER_VERSION" ] ||
-    fail "$deb is '$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)', want '$CLICKER_PACKAGE $CLICKER_VERSION'"
+deb=$(deb_file)
+[ "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "$CLICKER_PACKAGE $CLICKER_DEB_VERSION" ] ||
+    fail "$deb is '$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)', want '$CLICKER_PACKAGE $CLICKER_DEB_VERSION'"
 
 # lintian says so when run as root; the verdict is the same.
 status=0
