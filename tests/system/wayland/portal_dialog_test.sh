@@ -43,7 +43,8 @@ consent_asked_after() { # N
 }
 
 # Starts the program on the portal's bus and waits for the dialog it brings:
-# the back end's Start, then a moment for the window to come up.
+# the back end's Start, then a moment for the window to come up (on a busy
+# machine it can take longer: the answers below are tried again).
 start_program_until_dialog() { # NAME
     local calls
     calls=$(grep -c 'member=Start' "$asked" || true)
@@ -60,12 +61,15 @@ answer_dialog() { # STEP...
 
 # Declined.
 start_program_until_dialog DECLINED
-answer_dialog key "$escape"
-wait_for 15 sh -c "! kill -0 $SPAWNED_DECLINED" || fail "declined: the program still runs"
+for attempt in 1 2 3; do
+    answer_dialog key "$escape"
+    ! wait_for 5 sh -c "! kill -0 $SPAWNED_DECLINED" || break
+done
+! kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program still runs after $attempt Escapes"
 status=0
 wait "$SPAWNED_DECLINED" || status=$?
 message=$(cat "$SYSTEM_TEST_TMP/DECLINED.err")
-echo "declined: status $status, '$message'"
+echo "declined (Escape tried $attempt times): status $status, '$message'"
 [ "$status" -eq 1 ] || fail "declined: the program ended with status $status"
 [ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
 grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
@@ -73,9 +77,13 @@ grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the li
 
 # Granted: the switch, a moment for the dialog to take it, then Share.
 start_program_until_dialog GRANTED
-answer_dialog key "$allow_interaction" wait 1000 key "$share"
-window=$(wait_window 2013-11.11 20) ||
-    fail "granted: no window: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+for attempt in 1 2 3; do
+    answer_dialog key "$allow_interaction" wait 1000 key "$share"
+    ! window=$(wait_window 2013-11.11 10) || break
+    kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "granted: the program ended: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+done
+[ -n "$window" ] || fail "granted: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+echo "granted (answered $attempt times)"
 sleep 1
 click_control "$window" CheckBox1
 type_into "$window" Edit1 437
