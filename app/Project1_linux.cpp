@@ -13,6 +13,7 @@
 #include "platform/qt/qt_error_display.h"
 #include "platform/qt/qt_form1_window.h"
 #include "platform/qt/qt_timer_host.h"
+#include "platform/qt/qt_x11_events.h"
 #include "platform/linux/linux_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     if (!application)
         application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
+    QuietQtPointerButtonState();
 
     // Declared in the order of need: the timers stop through their host and
     // show errors on the display, so both outlive the form.

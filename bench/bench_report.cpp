@@ -6,6 +6,12 @@
 //   bench_report single NAME PERIOD RUN LOG START
 //   bench_report samples FILE                 median, min, max of microseconds
 //   bench_report cpu-ms STAT_BEFORE STAT_AFTER  (texts of /proc/PID/stat)
+//   bench_report cost MINE THEIRS [SERVER] FILE
+//       CPU per 1000 clicks of two clickers, round by round, and the ratio;
+//       each line of FILE is one round: "MINE_MS MINE_CLICKS THEIRS_MS
+//       THEIRS_CLICKS", with SERVER named two more: the server's CPU ms
+//       during MINE's clicks and during THEIRS'
+//   bench_report per-1000 CPU_MS CLICKS          CPU ms per 1000 clicks
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
 //   bench_report caption | control NAME | rect NAME | form
 //                                             the window's design (design_query.h)
@@ -222,12 +228,74 @@ int StatusField(const std::vector<std::string>& a)
     return 0;
 }
 
+// "median (min–max)" of what the rounds gave.
+std::string Spread(const std::vector<double>& values, int decimals)
+{
+    if (values.empty())
+        return "–";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Plain(Median(values), decimals) + " (" + Plain(*low, decimals) + "–" + Plain(*high, decimals) + ")";
+}
+
+int Cost(const std::vector<std::string>& a)
+{
+    if (a.size() != 3 && a.size() != 4)
+        Fail("cost MINE THEIRS [SERVER] FILE");
+    const std::string& mine = a[0];
+    const std::string& theirs = a[1];
+    const bool server = a.size() == 4;
+    std::istringstream in(ReadFile(a.back()));
+    std::cout << "| round | " << mine << " CPU ms | clicks | " << mine << " per 1000 clicks | " << theirs
+              << " CPU ms | clicks | " << theirs << " per 1000 clicks | ratio |";
+    if (server)
+        std::cout << " " << a[2] << " per 1000 clicks of " << mine << " | of " << theirs << " |";
+    std::cout << "\n|---:|---:|---:|---:|---:|---:|---:|---:|" << (server ? "---:|---:|" : "") << "\n";
+    std::vector<double> minePer, theirPer, ratios, serverMine, serverTheirs;
+    int round = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::int64_t> n;
+        for (std::string word; words >> word;)
+            n.push_back(Number(word, "a round's figure"));
+        if (n.empty())
+            continue;
+        if (n.size() != (server ? 6u : 4u))
+            Fail("a round wants " + std::to_string(server ? 6 : 4) + " numbers: '" + line + "'");
+        const auto m = CpuPerThousandClicks(n[0], n[1]);
+        const auto t = CpuPerThousandClicks(n[2], n[3]);
+        const auto r = Ratio(m, t);
+        std::cout << "| " << ++round << " | " << n[0] << " | " << n[1] << " | " << Plain(m, 1) << " | " << n[2]
+                  << " | " << n[3] << " | " << Plain(t, 1) << " | " << Plain(r, 3) << " |";
+        for (const auto& [value, list] : {std::pair{m, &minePer}, std::pair{t, &theirPer}, std::pair{r, &ratios}})
+            if (value)
+                list->push_back(*value);
+        if (server) {
+            const auto sm = CpuPerThousandClicks(n[4], n[1]);
+            const auto st = CpuPerThousandClicks(n[5], n[3]);
+            std::cout << " " << Plain(sm, 1) << " | " << Plain(st, 1) << " |";
+            if (sm)
+                serverMine.push_back(*sm);
+            if (st)
+                serverTheirs.push_back(*st);
+        }
+        std::cout << "\n";
+    }
+    if (round == 0)
+        Fail("no rounds in " + a.back());
+    std::cout << "| median (min–max) of " << round << " | | | " << Spread(minePer, 1) << " | | | " << Spread(theirPer, 1)
+              << " | " << Spread(ratios, 3) << " |";
+    if (server)
+        std::cout << " " << Spread(serverMine, 1) << " | " << Spread(serverTheirs, 1) << " |";
+    std::cout << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|status-kb|caption|control|rect|form ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|cost|per-1000|status-kb|caption|control|rect|form ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -240,6 +308,14 @@ int main(int argc, char** argv)
         return Samples(args);
     if (command == "cpu-ms")
         return CpuMs(args);
+    if (command == "cost")
+        return Cost(args);
+    if (command == "per-1000") {
+        if (args.size() != 2)
+            Fail("per-1000 CPU_MS CLICKS");
+        std::cout << Plain(CpuPerThousandClicks(Number(args[0], "CPU ms"), Number(args[1], "clicks")), 1) << "\n";
+        return 0;
+    }
     if (command == "status-kb")
         return StatusField(args);
     if (command == "caption" || command == "control" || command == "rect" || command == "form")

@@ -16,16 +16,31 @@ std::vector<Micros> Intervals(std::span<const Micros> times)
     return result;
 }
 
-std::optional<double> Median(std::span<const Micros> values)
+namespace {
+
+template <typename Value>
+std::optional<double> MiddleOf(std::span<const Value> values)
 {
     if (values.empty())
         return std::nullopt;
-    std::vector<Micros> sorted(values.begin(), values.end());
+    std::vector<Value> sorted(values.begin(), values.end());
     std::sort(sorted.begin(), sorted.end());
     const std::size_t mid = sorted.size() / 2;
     if (sorted.size() % 2 == 1)
         return static_cast<double>(sorted[mid]);
     return (static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2.0;
+}
+
+} // namespace
+
+std::optional<double> Median(std::span<const Micros> values)
+{
+    return MiddleOf(values);
+}
+
+std::optional<double> Median(std::span<const double> values)
+{
+    return MiddleOf(values);
 }
 
 std::optional<Micros> Percentile(std::span<const Micros> values, double percent)
@@ -77,6 +92,13 @@ std::optional<double> Ratio(std::optional<double> a, std::optional<double> b)
     if (!a || !b || *b == 0.0)
         return std::nullopt;
     return *a / *b;
+}
+
+std::optional<double> CpuPerThousandClicks(std::int64_t cpuMs, std::int64_t clicks)
+{
+    if (clicks <= 0)
+        return std::nullopt;
+    return 1000.0 * static_cast<double>(cpuMs) / static_cast<double>(clicks);
 }
 
 namespace {

@@ -21,6 +21,7 @@ std::vector<Micros> Intervals(std::span<const Micros> times);
 // The middle value; the mean of the two middle values for an even count.
 // Empty input has none.
 std::optional<double> Median(std::span<const Micros> values);
+std::optional<double> Median(std::span<const double> values);
 
 // Nearest-rank percentile: the smallest value with at least `percent` of
 // the values at or below it. `percent` in (0, 100]; empty input has none.
@@ -50,6 +51,10 @@ std::optional<double> PercentOfIdeal(const ClickFigures& figures);
 
 // a / b; none when either is missing or b is 0.
 std::optional<double> Ratio(std::optional<double> a, std::optional<double> b);
+
+// CPU time per 1000 clicks, in ms (the same number as microseconds per
+// click); none without clicks.
+std::optional<double> CpuPerThousandClicks(std::int64_t cpuMs, std::int64_t clicks);
 
 // Which figures of `mine` are at least as close to their goals as those of
 // `theirs`: clicks to the ideal count, median and p99 to the period, the last

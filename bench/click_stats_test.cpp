@@ -56,6 +56,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, MedianTest,
 TEST(Median, OfNothingIsNone)
 {
     EXPECT_FALSE(Median(std::vector<Micros>{}).has_value());
+    EXPECT_FALSE(Median(std::vector<double>{}).has_value());
+}
+
+// Ratios of rounds are fractions: they keep them.
+TEST(Median, OfFractionsIsTheMiddleFraction)
+{
+    EXPECT_DOUBLE_EQ(*Median(std::vector<double>{1.4, 0.9, 1.1}), 1.1);
+    EXPECT_DOUBLE_EQ(*Median(std::vector<double>{0.5, 1.25}), 0.875);
+}
+
+TEST(CpuPerThousandClicks, ScalesToAThousandAndNeedsClicks)
+{
+    EXPECT_DOUBLE_EQ(*CpuPerThousandClicks(340, 2000), 170.0);
+    EXPECT_DOUBLE_EQ(*CpuPerThousandClicks(10, 3), 10000.0 / 3.0);
+    EXPECT_DOUBLE_EQ(*CpuPerThousandClicks(0, 1998), 0.0);
+    EXPECT_FALSE(CpuPerThousandClicks(120, 0).has_value());
 }
 
 struct PercentileCase {

@@ -48,3 +48,9 @@ stop_window_manager() {
 # CPU ticks and memory of a process, as /proc shows them.
 proc_stat() { cat "/proc/$1/stat"; }
 proc_status() { cat "/proc/$1/status"; }
+
+# The times the threads of a process went to sleep (voluntary context
+# switches, all threads): each one ends in a wake-up.
+sleeps_of() { # PID
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n + 0 }'
+}

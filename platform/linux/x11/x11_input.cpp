@@ -26,54 +26,46 @@ unsigned int XButtonOf(std::uint32_t code)
     return 0;
 }
 
-// Catches the X errors of the requests made while it lives, so that a
-// refused request is seen by its caller instead of ending the process (what
-// Xlib's default handler does): a monitor unplugged between two RandR
-// requests only sends the look-up to its fallback. Errors of other
-// connections still go to the handler that was there before.
-class XErrorTrap {
+// Puts the way's X error handler in place while it lives. Xlib has one
+// handler for the whole process (Qt sets its own when it starts) and reads a
+// connection's errors only inside calls on that connection, so with every
+// call of the way inside a scope, every error of its requests reaches its
+// log, however late it is read; none ends the process, as Xlib's default
+// handler would. Errors of other connections go to the handler that was
+// there before. Nested scopes leave the outer one in charge.
+class XErrorScope {
 public:
-    // Every other request on this connection waits for its reply, so no
-    // error of an earlier request can still be on its way.
-    explicit XErrorTrap(Display* display) : display_(display)
+    XErrorScope(Display* display, X11ErrorLog& log) : display_(display), log_(log)
     {
+        if (active_ != nullptr)
+            return;
         previous_ = XSetErrorHandler(Handle);
         active_ = this;
     }
-    ~XErrorTrap()
+    ~XErrorScope()
     {
-        if (!answered_)
-            XSync(display_, False);
+        if (active_ != this)
+            return;
         active_ = nullptr;
         XSetErrorHandler(previous_);
     }
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-
-    // Whether any request made so far failed; waits for the server to
-    // answer them all. One round trip per trap, for an injection too.
-    bool Failed()
-    {
-        XSync(display_, False);
-        answered_ = true;
-        return failed_;
-    }
+    XErrorScope(const XErrorScope&) = delete;
+    XErrorScope& operator=(const XErrorScope&) = delete;
 
 private:
     static int Handle(Display* display, XErrorEvent* error)
     {
         if (active_ != nullptr && display == active_->display_) {
-            active_->failed_ = true;
+            active_->log_.Take(error->serial, error->request_code);
             return 0;
         }
         return active_ != nullptr && active_->previous_ != nullptr ? active_->previous_(display, error) : 0;
     }
 
-    static inline XErrorTrap* active_ = nullptr;
+    static inline XErrorScope* active_ = nullptr;
     Display* display_;
+    X11ErrorLog& log_;
     XErrorHandler previous_ = nullptr;
-    bool failed_ = false;
-    bool answered_ = false;
 };
 
 bool Lit(const MonitorRect& rect)
@@ -107,8 +99,10 @@ std::string DisplayName()
 
 } // namespace
 
-X11PointerWay::X11PointerWay(Display* display) : display_(display)
+X11PointerWay::X11PointerWay(Display* display, int injectionOpcode) : display_(display)
 {
+    errors_.injectionOpcode = injectionOpcode;
+    XErrorScope scope(display_, errors_);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -121,12 +115,20 @@ X11PointerWay::X11PointerWay(Display* display) : display_(display)
 
 X11PointerWay::~X11PointerWay()
 {
+    // Closing reads the answers still on their way.
+    XErrorScope scope(display_, errors_);
     XCloseDisplay(display_);
+}
+
+bool X11PointerWay::Answered(unsigned long first)
+{
+    XSync(display_, False);
+    return !errors_.FailedSince(first);
 }
 
 bool X11PointerWay::RandrMonitors(DeskLayout& desk)
 {
-    XErrorTrap trap(display_);
+    const unsigned long first = NextRequest(display_);
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
     if (monitors == nullptr)
@@ -140,12 +142,12 @@ bool X11PointerWay::RandrMonitors(DeskLayout& desk)
         desk.monitors.push_back(rect);
     }
     XRRFreeMonitors(monitors);
-    return !trap.Failed() && !desk.monitors.empty();
+    return Answered(first) && !desk.monitors.empty();
 }
 
 bool X11PointerWay::RandrOutputs(DeskLayout& desk)
 {
-    XErrorTrap trap(display_);
+    const unsigned long first = NextRequest(display_);
     const Window root = DefaultRootWindow(display_);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root);
     if (resources == nullptr)
@@ -160,11 +162,14 @@ bool X11PointerWay::RandrOutputs(DeskLayout& desk)
         desk.monitors.push_back(rect);
     }
     XRRFreeScreenResources(resources);
-    return !trap.Failed() && !desk.monitors.empty();
+    return Answered(first) && !desk.monitors.empty();
 }
 
+// A monitor unplugged between two RandR requests makes the later one fail:
+// the look-up then goes to its fallback.
 DeskLayout X11PointerWay::ReadDesk()
 {
+    XErrorScope scope(display_, errors_);
     DeskLayout desk;
     if (hasRandrMonitors_ && RandrMonitors(desk))
         return desk;
@@ -177,18 +182,61 @@ DeskLayout X11PointerWay::ReadDesk()
     return desk;
 }
 
+void X11PointerWay::BeginRecord()
+{
+    XErrorScope scope(display_, errors_);
+    TakeInAnswers();
+}
+
 bool X11PointerWay::MoveTo(const PointerTarget& target)
 {
-    XErrorTrap trap(display_);
+    XErrorScope scope(display_, errors_);
+    const unsigned long first = NextRequest(display_);
     XTestFakeMotionEvent(display_, -1, target.x, target.y, CurrentTime);
-    return !trap.Failed();
+    return Answered(first);
 }
 
 bool X11PointerWay::Button(std::uint32_t code, bool press)
 {
-    XErrorTrap trap(display_);
-    XTestFakeButtonEvent(display_, XButtonOf(code), press ? True : False, CurrentTime);
-    return !trap.Failed();
+    const unsigned int button = XButtonOf(code);
+    if (button == 0)
+        return false;
+    QueueXButton(button, press);
+    return true;
+}
+
+void X11PointerWay::QueueXButton(unsigned int button, bool press)
+{
+    // A full buffer is sent, and sending may read the connection too.
+    XErrorScope scope(display_, errors_);
+    XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+}
+
+// The buttons of one record go out together.
+void X11PointerWay::EndRecord()
+{
+    XErrorScope scope(display_, errors_);
+    XFlush(display_);
+}
+
+// The connection asks for no events, so what the server says to injections
+// that nobody waits for is errors alone, which Xlib takes in only when
+// something reads the connection. Every so many records it is read, without
+// waiting, so that a stream of refusals cannot pile up unread; reading at
+// every one would cost a system call a click.
+void X11PointerWay::TakeInAnswers()
+{
+    if (++unreadRecords_ < RecordsBetweenReads)
+        return;
+    unreadRecords_ = 0;
+    XEventsQueued(display_, QueuedAfterReading);
+}
+
+unsigned long X11PointerWay::RefusedInjections()
+{
+    XErrorScope scope(display_, errors_);
+    XSync(display_, False);
+    return errors_.refusedInjections;
 }
 
 bool X11PointerWay::PointerAt(int& x, int& y)
@@ -198,6 +246,7 @@ bool X11PointerWay::PointerAt(int& x, int& y)
     int winX = 0;
     int winY = 0;
     unsigned int mask = 0;
+    XErrorScope scope(display_, errors_);
     // False when the pointer is on another screen of this display.
     return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
 }
@@ -235,14 +284,13 @@ std::unique_ptr<PointerWay> OpenX11PointerWay(std::string& reason)
     if (display == nullptr)
         return nullptr;
     const std::string name = DisplayName();
+    int opcode = 0;
     int eventBase = 0;
     int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    if (!XQueryExtension(display, "XTEST", &opcode, &eventBase, &errorBase)) {
         XCloseDisplay(display);
         reason = "the X display \"" + name + "\" has no XTEST extension, which mouse input needs";
         return nullptr;
     }
-    return std::make_unique<X11PointerWay>(display);
+    return std::make_unique<X11PointerWay>(display, opcode);
 }

@@ -74,4 +74,19 @@ if [ "$actual" != "$expected" ]; then
     printf 'clicks seen:\n%s\nwanted:\n%s\n' "$actual" "$expected" >&2
     fail "button codes did not arrive as the matching X buttons"
 fi
-echo "PASS: $moves moves exact on $size; button codes 1 2 4 arrived as X buttons 1 3 2, codes 0 3 8 brought nothing"
+# A button the pointer does not have is refused by the server: the refusal
+# is counted, once for the press and once for the release, the process goes
+# on, and the buttons sent after it, unanswered as they are, are not blamed
+# for it and arrive.
+from=$(line_count "$log")
+refused=$("$probe" buttons 40 1 3) || fail "the probe ended on a refused button"
+[ "$refused" = "refused 2" ] || fail "want 'refused 2' for the press and release of button 40, got '$refused'"
+sleep 0.5
+expected="press 1 1200 550
+release 1 1200 550
+press 3 1200 550
+release 3 1200 550"
+actual=$(clicks_after "$log" "$from" | cut -d' ' -f1-4)
+[ "$actual" = "$expected" ] || fail "after a refused button: clicks seen '$actual', want '$expected'"
+echo "PASS: $moves moves exact on $size; button codes 1 2 4 arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
+    "a refused button was counted and the buttons after it arrived"

@@ -4,6 +4,10 @@
 //   x11_input_probe move X Y [X Y ...]   MoveCursorTo(X, Y, 2000, 0) for each
 //                                        point; prints "X Y POINTER_X POINTER_Y"
 //   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE)
+//   x11_input_probe buttons N [N ...]     presses and releases X button N for
+//                                        each, a record each, as the way sends
+//                                        a button; prints "refused K", the
+//                                        injections the server refused
 //   x11_input_probe monitor               prints the primary monitor "X Y W H"
 //   x11_input_probe desk                  prints "monitor X Y W H" for each
 //                                        monitor and "virtual X Y W H", from
@@ -73,6 +77,29 @@ int Click(LinuxPointerInput& services, int count, char** args)
     return 0;
 }
 
+int Buttons(LinuxPointerInput& services, int count, char** args)
+{
+    std::vector<unsigned int> buttons;
+    for (int i = 0; i < count; ++i) {
+        long long button = 0;
+        if (!ParseProbeNumber(args[i], 0, 255, button)) {
+            std::fprintf(stderr, "%s: bad X button %s\n", Tool, args[i]);
+            return 2;
+        }
+        buttons.push_back(static_cast<unsigned int>(button));
+    }
+    auto& way = dynamic_cast<X11PointerWay&>(services.Way());
+    for (const unsigned int button : buttons) {
+        for (const bool press : {true, false}) {
+            way.BeginRecord();
+            way.QueueXButton(button, press);
+            way.EndRecord();
+        }
+    }
+    std::printf("refused %lu\n", way.RefusedInjections());
+    return 0;
+}
+
 int Monitor(LinuxPointerInput& services)
 {
     const MonitorRect m = services.Way().ReadDesk().primary;
@@ -104,6 +131,7 @@ int main(int argc, char** argv)
         return std::vector<ProbeCommand>{
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
+            {"buttons", "N...", [&services](int count, char** args) { return Buttons(services, count, args); }},
             {"monitor", "", [&services](int, char**) { return Monitor(services); }},
             {"desk", "", [&services](int, char**) { return Desk(services); }},
         };
