@@ -15,6 +15,7 @@
 #include "platform/qt/qt_timer_host.h"
 #include "platform/qt/qt_x11_events.h"
 #include "platform/linux/linux_input.h"
+#include "platform/linux/linux_input_connection.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 
@@ -56,12 +57,13 @@ int main(int argc, char** argv)
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
     std::string reason;
-    const auto input = OpenLinuxInputServices(reason);
-    if (!input) {
+    auto opened = OpenLinuxInputServices(reason);
+    if (!opened) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
         return 1;
     }
-    InitializeSIMouseKeyboard(*input);
+    LinuxInputConnection input(std::move(opened), OpenLinuxInputServices);
+    InitializeSIMouseKeyboard(input);
 
     if (!application)
         application.emplace(argc, argv);
@@ -72,9 +74,11 @@ int main(int argc, char** argv)
     // show errors on the display, so both outlive the form.
     QtErrorDisplay display;
     QtTimerHost timers(display, title);
-    TForm1 form(timers);
+    TForm1 form(timers, &input);
     QtForm1Window window(form, display, title);
     display.SetParent(&window);
+    // A way lost while the desktop lives on comes up as the window's event.
+    input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
     window.show();
     return QApplication::exec();
 }

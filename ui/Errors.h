@@ -25,6 +25,13 @@ public:
     using Exception::Exception;
 };
 
+// The way into the input stream was lost, or could not be opened again:
+// injections would reach nothing.
+class EInputLost : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // How a platform shows an error: a message box with the error icon and one
 // OK button. Returns when the user has closed it.
 class ErrorDisplay {

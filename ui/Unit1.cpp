@@ -42,10 +42,11 @@ constexpr std::uint32_t MoveStepDelay = 0;
 
 } // namespace
 
-TForm1::TForm1(TimerHost& timers)
+TForm1::TForm1(TimerHost& timers, InputConnection* input)
     : Caption(Form1Design().caption),
       Timer1(timers, [this] { Timer1Timer(); }),
-      Timer2(timers, [this] { Timer2Timer(); })
+      Timer2(timers, [this] { Timer2Timer(); }),
+      input_(input)
 {
     for (const ControlDesign& row : Form1Design().controls)
         std::visit([this, &row](auto member) { SetDesignText(this->*member, row.text); }, row.component);
@@ -56,6 +57,7 @@ void TForm1::Button1Click()
     // Y is converted first, so a bad y field is the one reported.
     const std::int32_t y = StrToInt(Edit2.Text);
     const std::int32_t x = StrToInt(Edit1.Text);
+    ReopenLostInput();
     MoveCursorTo(x, y, MoveMaxStep, MoveStepDelay);
     if (CheckBox1.Checked)
         return; // position test only
@@ -76,6 +78,22 @@ void TForm1::Timer2Timer()
 {
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
+}
+
+void TForm1::InputLost(const std::string& reason)
+{
+    Timer1.SetEnabled(false);
+    Timer2.SetEnabled(false);
+    throw EInputLost(reason);
+}
+
+// Only for a press with fields that convert: a desktop that asks the user
+// before it lets the pointer in asks for a press that will move it.
+void TForm1::ReopenLostInput()
+{
+    std::string reason;
+    if (input_ != nullptr && input_->Lost() && !input_->Reopen(reason))
+        throw EInputLost(reason);
 }
 
 TEdit* TForm1::FindEdit(std::string_view name)

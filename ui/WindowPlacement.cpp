@@ -44,22 +44,33 @@ bool Covered(const Box& area, const std::vector<Box>& monitors)
     return true;
 }
 
-std::int32_t NearestFit(std::int32_t position, std::int32_t size, std::int32_t room)
+// The position in [low, high) nearest to `position` at which `size` fits;
+// `low` when nothing fits.
+std::int32_t NearestFit(std::int64_t position, std::int64_t size, std::int64_t low, std::int64_t high)
 {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(std::int64_t{room} - size, 0)));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, low, std::max(high - size, low)));
 }
 
 } // namespace
 
-ScreenPoint PlaceWindow(ScreenRect design, std::int32_t titleBarHeight, ScreenSize primary,
+ScreenPoint PlaceWindow(ScreenRect design, std::int32_t titleBarHeight, ScreenSize primary, ScreenRect workArea,
                         const std::vector<ScreenRect>& monitors)
 {
-    std::vector<Box> boxes{BoxOf({0, 0, primary.width, primary.height})};
+    const Box whole = BoxOf({0, 0, primary.width, primary.height});
+    std::vector<Box> boxes{whole};
     for (const ScreenRect& m : monitors)
         boxes.push_back(BoxOf(m));
     Box titleBar = BoxOf(design);
     titleBar.bottom = std::min(titleBar.bottom, titleBar.top + std::max(titleBarHeight, 1));
     if (Covered(titleBar, boxes))
         return {design.x, design.y};
-    return {NearestFit(design.x, design.width, primary.width), NearestFit(design.y, design.height, primary.height)};
+    // A work area reaching past the primary (X11's spans every monitor) is
+    // cut to it.
+    const Box given = BoxOf(workArea);
+    Box free{std::max(given.left, whole.left), std::max(given.top, whole.top), std::min(given.right, whole.right),
+             std::min(given.bottom, whole.bottom)};
+    if (free.left >= free.right || free.top >= free.bottom)
+        free = whole;
+    return {NearestFit(design.x, std::max(design.width, 0), free.left, free.right),
+            NearestFit(design.y, std::max(design.height, 0), free.top, free.bottom)};
 }

@@ -12,7 +12,10 @@
 // its top edge. The design position is kept while the whole title bar lies
 // on the monitors (the primary one is `primary` at (0, 0); `monitors` may
 // list it again). Otherwise the window could not be grabbed, so it goes
-// wholly onto the primary monitor, as near to the design position as fits
-// (its top-left corner first when it is larger than the monitor).
-ScreenPoint PlaceWindow(ScreenRect design, std::int32_t titleBarHeight, ScreenSize primary,
+// wholly onto the primary monitor's work area (the part the taskbar and
+// panels leave free, `workArea`; the whole primary when that is empty), as
+// near to the design position as fits (its top-left corner first when it is
+// larger than the work area). Applied at start and again whenever the
+// monitors change, with the window's current place as `design`.
+ScreenPoint PlaceWindow(ScreenRect design, std::int32_t titleBarHeight, ScreenSize primary, ScreenRect workArea,
                         const std::vector<ScreenRect>& monitors);

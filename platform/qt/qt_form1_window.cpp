@@ -59,6 +59,7 @@ QtForm1Window::QtForm1Window(TForm1& form, ErrorDisplay& display, std::string ti
     // as the inner one; FitOuterSize corrects it once the frame is known.
     move(DesignPlace(style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     resize(design.width, design.height);
+    WatchMonitors();
 }
 
 // The design position is from the primary monitor's corner, which on X11
@@ -69,15 +70,57 @@ QPoint QtForm1Window::DesignPlace(int titleBarHeight) const
     const QScreen* primaryScreen = QGuiApplication::primaryScreen();
     if (primaryScreen == nullptr)
         return {design.left, design.top};
+    const QPoint corner = primaryScreen->geometry().topLeft();
+    return PlaceOnDesk(QRect(corner + QPoint(design.left, design.top), QSize(design.width, design.height)), titleBarHeight);
+}
+
+QPoint QtForm1Window::PlaceOnDesk(const QRect& outer, int titleBarHeight) const
+{
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    if (primaryScreen == nullptr)
+        return outer.topLeft();
     const QRect primary = primaryScreen->geometry();
+    const auto fromPrimary = [&primary](const QRect& r) {
+        return ScreenRect{r.x() - primary.x(), r.y() - primary.y(), r.width(), r.height()};
+    };
     std::vector<ScreenRect> monitors;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        monitors.push_back({g.x() - primary.x(), g.y() - primary.y(), g.width(), g.height()});
-    }
-    const ScreenPoint place = PlaceWindow({design.left, design.top, design.width, design.height}, titleBarHeight,
-                                          {primary.width(), primary.height()}, monitors);
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(fromPrimary(screen->geometry()));
+    const ScreenPoint place = PlaceWindow(fromPrimary(outer), titleBarHeight, {primary.width(), primary.height()},
+                                          fromPrimary(primaryScreen->availableGeometry()), monitors);
     return primary.topLeft() + QPoint(place.x, place.y);
+}
+
+void QtForm1Window::WatchMonitors()
+{
+    monitorsChanged_.setSingleShot(true);
+    monitorsChanged_.setInterval(0);
+    connect(&monitorsChanged_, &QTimer::timeout, this, &QtForm1Window::KeepTitleBarOnTheDesk);
+    const auto changed = [this] { monitorsChanged_.start(); };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, changed](QScreen* screen) {
+        WatchScreen(screen);
+        changed();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, changed);
+    for (QScreen* screen : QGuiApplication::screens())
+        WatchScreen(screen);
+}
+
+void QtForm1Window::WatchScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, &monitorsChanged_, qOverload<>(&QTimer::start));
+    connect(screen, &QScreen::availableGeometryChanged, &monitorsChanged_, qOverload<>(&QTimer::start));
+}
+
+void QtForm1Window::KeepTitleBarOnTheDesk()
+{
+    if (!isVisible())
+        return;
+    const QRect outer = frameGeometry();
+    const QPoint place = PlaceOnDesk(outer, geometry().top() - outer.top());
+    if (place != outer.topLeft())
+        move(place);
 }
 
 QFont QtForm1Window::DesignFont(const FormDesign& design)
@@ -142,6 +185,11 @@ void QtForm1Window::ApplyTabOrder()
     }
     if (first != nullptr)
         Control(first->name)->setFocus();
+}
+
+void QtForm1Window::PostInputLost(const std::string& reason)
+{
+    QMetaObject::invokeMethod(this, [this, reason] { Dispatch([this, reason] { form_.InputLost(reason); }); }, Qt::QueuedConnection);
 }
 
 void QtForm1Window::Dispatch(const std::function<void()>& handler)

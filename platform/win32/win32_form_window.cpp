@@ -49,6 +49,22 @@ NativeControl NativeControlFor(ControlKind kind)
     return {L"STATIC", SS_LEFTNOWORDWRAP, 0};
 }
 
+// The primary monitor's work area: what the taskbar and docked bars leave
+// free. Empty when it cannot be read; the placement then takes the whole
+// monitor.
+ScreenRect PrimaryWorkArea()
+{
+    MONITORINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    const POINT corner{0, 0};
+    if (!GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &info))
+        return {};
+    const RECT& work = info.rcWork;
+    return {static_cast<std::int32_t>(work.left), static_cast<std::int32_t>(work.top),
+            static_cast<std::int32_t>(work.right - work.left), static_cast<std::int32_t>(work.bottom - work.top)};
+}
+
 int CALLBACK NoteFaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
     *reinterpret_cast<bool*>(found) = true;
@@ -173,6 +189,9 @@ LRESULT Win32FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
+    case WM_DISPLAYCHANGE: // monitors added, removed, moved or resized
+        KeepTitleBarOnTheDesk();
+        return 0;
     case WM_SYSCOMMAND:
         if (OnSysCommand(wParam))
             return 0;
@@ -241,7 +260,8 @@ void Win32FormWindow::ResizeToDpi(UINT dpi)
 }
 
 // A window whose title bar lies on no monitor cannot be grabbed: it goes
-// onto the primary monitor instead.
+// onto the primary monitor's work area instead. At start, and again each
+// time the monitors change under the window.
 void Win32FormWindow::KeepTitleBarOnTheDesk()
 {
     RECT frame;
@@ -251,7 +271,7 @@ void Win32FormWindow::KeepTitleBarOnTheDesk()
     const ScreenRect outer{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
     const ScreenPoint place = PlaceWindow(outer, client.y - frame.top,
                                           {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                                          Win32Monitors());
+                                          PrimaryWorkArea(), Win32Monitors());
     if (place.x != outer.x || place.y != outer.y)
         SetWindowPos(window_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "input/InputConnection.h"
 #include "input/InputServices.h"
 #include "input/SIMouseKeyboard.h"
 #include "ui/Errors.h"
@@ -114,6 +115,27 @@ private:
     ErrorDisplay& display_;
     std::map<const TTimer*, Entry> timers_;
     std::uint64_t nextOrder_ = 0;
+};
+
+// A way in that a test can take away, and that opens again unless a test
+// has given a refusal for the next try.
+class FakeInputConnection : public InputConnection {
+public:
+    bool Lost() const override { return lost; }
+    bool Reopen(std::string& reason) override
+    {
+        ++reopens;
+        if (!refusal.empty()) {
+            reason = refusal;
+            return false;
+        }
+        lost = false;
+        return true;
+    }
+
+    bool lost = false;
+    std::string refusal; // non-empty: the next tries fail with this reason
+    int reopens = 0;
 };
 
 class FakeErrorDisplay : public ErrorDisplay {

@@ -15,12 +15,7 @@ PRIMARY_ROOT_Y=900
 
 # Writes the server's configuration to $1.
 write_four_monitor_config() {
-    cat >"$1" <<'CONF'
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoEnableDevices" "false"
-EndSection
-
+    write_dummy_xorg_config "$1" 5120 2100 <<'CONF'
 Section "Monitor"
     Identifier "Primary"
     HorizSync 5.0 - 1000.0
@@ -60,32 +55,6 @@ Section "Monitor"
     Option "Position" "3840 900"
     Option "Enable" "true"
 EndSection
-
-Section "Device"
-    Identifier "Dummy"
-    Driver "dummy"
-    VideoRam 256000
-    Option "monitor-DUMMY0" "Primary"
-    Option "monitor-DUMMY1" "Left"
-    Option "monitor-DUMMY2" "Top"
-    Option "monitor-DUMMY3" "Right"
-EndSection
-
-Section "Screen"
-    Identifier "Screen"
-    Device "Dummy"
-    Monitor "Primary"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 5120 2100
-    EndSubSection
-EndSection
-
-Section "ServerLayout"
-    Identifier "Layout"
-    Screen "Screen"
-EndSection
 CONF
 }
 
@@ -93,18 +62,10 @@ four_monitor_xorg_answers() {
     xdpyinfo | grep -q 'dimensions: *5120x2100 pixels'
 }
 
-# Xorg needs root to run without a console of its own.
 start_four_monitor_xorg() {
-    [ "$(id -u)" = 0 ] || fail "the four-monitor Xorg server must run as root"
     local config=$SYSTEM_TEST_TMP/xorg.conf
     write_four_monitor_config "$config"
-    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
-        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
-        wait_for 20 four_monitor_xorg_answers; then
-        return 0
-    fi
-    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
-    fail "Xorg with the dummy driver did not start"
+    start_dummy_xorg "$config" four_monitor_xorg_answers
 }
 
 # The points a user types, from the primary's corner, each with the pixel
@@ -151,26 +112,9 @@ FOUR_MONITOR_POINTS="
 # with the position test ticked; counts the points whose arrival the
 # pointer (in root pixels) shows, and fails on any other.
 drive_four_monitor_points() { # window
-    local window=$1 tx ty ex ey want got exact=0 total=0 misses=""
-    click_control "$window" CheckBox1
-    while read -r tx ty ex ey; do
-        [ -n "$tx" ] || continue
-        type_into "$window" Edit1 "$tx"
-        type_into "$window" Edit2 "$ty"
-        click_control "$window" Button1
-        sleep 0.3
-        want="$((PRIMARY_ROOT_X + ex)) $((PRIMARY_ROOT_Y + ey))"
-        got=$(pointer_position)
-        total=$((total + 1))
-        if [ "$got" = "$want" ]; then
-            exact=$((exact + 1))
-        else
-            misses+=" ($tx, $ty): root $got, want $want;"
-        fi
-    done <<<"$FOUR_MONITOR_POINTS"
-    click_control "$window" CheckBox1
-    echo "typed points on four monitors: $exact of $total landed on their pixel"
-    [ -z "$misses" ] || fail "points missed:$misses"
+    type_points "$1" "$FOUR_MONITOR_POINTS" "$PRIMARY_ROOT_X" "$PRIMARY_ROOT_Y"
+    echo "typed points on four monitors: $((TYPED_TOTAL - TYPED_MISSED)) of $TYPED_TOTAL landed on their pixel"
+    [ -z "$TYPED_MISSES" ] || fail "points missed:$TYPED_MISSES"
 }
 
 # The point of the click run on the left monitor, from the primary's corner.

@@ -149,6 +149,44 @@ start_xvfb() {
     wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 }
 
+# Writes to $1 the configuration of an Xorg server with the dummy video
+# driver, whose root window may grow to $2 x $3 pixels, with one output per
+# Monitor section read from stdin (DUMMY0 for the first, and so on).
+write_dummy_xorg_config() { # FILE WIDTH HEIGHT <MONITOR_SECTIONS
+    local monitors ids i=0 id
+    monitors=$(cat)
+    ids=$(sed -n 's/^ *Identifier "\(.*\)"/\1/p' <<<"$monitors")
+    {
+        printf '%s\n' 'Section "ServerFlags"' '    Option "AutoAddDevices" "false"' \
+            '    Option "AutoEnableDevices" "false"' 'EndSection' '' "$monitors" '' \
+            'Section "Device"' '    Identifier "Dummy"' '    Driver "dummy"' '    VideoRam 256000'
+        for id in $ids; do
+            printf '    Option "monitor-DUMMY%d" "%s"\n' "$i" "$id"
+            i=$((i + 1))
+        done
+        printf '%s\n' 'EndSection' '' 'Section "Screen"' '    Identifier "Screen"' '    Device "Dummy"' \
+            "    Monitor \"$(head -1 <<<"$ids")\"" '    DefaultDepth 24' '    SubSection "Display"' '        Depth 24' \
+            "        Virtual $2 $3" '    EndSubSection' 'EndSection' '' 'Section "ServerLayout"' \
+            '    Identifier "Layout"' '    Screen "Screen"' 'EndSection'
+    } >"$1"
+}
+
+# Xorg with the dummy video driver and configuration file $1, for desks of
+# several monitors that RandR can change; ready once `check...` succeeds.
+# Xorg needs root to run without a console of its own.
+start_dummy_xorg() { # CONFIG CHECK...
+    local config=$1
+    shift
+    [ "$(id -u)" = 0 ] || fail "Xorg with the dummy driver must run as root"
+    if start_x_server XORG 30 Xorg -config "$config" -logfile "$SYSTEM_TEST_TMP/xorg.log" \
+        -noreset -nolisten tcp -novtswitch -sharevts 2>"$SYSTEM_TEST_TMP/xorg.stderr" &&
+        wait_for 20 "$@"; then
+        return 0
+    fi
+    cat "$SYSTEM_TEST_TMP/xorg.log" "$SYSTEM_TEST_TMP/xorg.stderr" >&2 || true
+    fail "Xorg with the dummy driver did not start"
+}
+
 start_openbox() {
     spawn OPENBOX openbox --sm-disable
     # openbox owns the WM selection once it runs.
@@ -491,6 +529,20 @@ click_control() { # WINDOW CONTROL
     xdotool mousemove --sync "$x" "$y" click 1
 }
 
+# The text of message box $1 as the box copies it on Ctrl+C (a Qt box
+# copies its title, text and buttons between lines of dashes).
+box_text() {
+    xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || xdotool key ctrl+c
+    sleep 0.3
+    timeout 5 xclip -selection clipboard -o
+}
+
+# Closes message box $1 with its OK button (Return) and waits until it is gone.
+close_box() {
+    xdotool windowactivate --sync "$1" key Return 2>/dev/null || xdotool key Return
+    wait_for 5 sh -c '! xdotool search --onlyvisible --name "^Project1\$"' || fail "the message box did not close"
+}
+
 # Replaces the text of field $2 as a user does: click into it, select the
 # line (End, Shift+Home: the same in a Qt and in a Win32 field), type the new
 # text, TYPE_DELAY_MS (20 if not set) between keys.
@@ -504,6 +556,32 @@ type_into() { # WINDOW FIELD TEXT
         xdotool key BackSpace
     fi
     sleep 0.1
+}
+
+# Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
+# window $1 and presses Stat with the position test ticked; the pointer must
+# then stand at the arrival, which is from the primary's corner, at root
+# pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
+# "(X, Y): root GOT, want WANT;" each).
+type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
+    local tx ty ex ey want got
+    TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
+    click_control "$1" CheckBox1
+    while read -r tx ty ex ey; do
+        [ -n "$tx" ] || continue
+        type_into "$1" Edit1 "$tx"
+        type_into "$1" Edit2 "$ty"
+        click_control "$1" Button1
+        sleep 0.3
+        want="$(($3 + ex)) $(($4 + ey))"
+        got=$(pointer_position)
+        TYPED_TOTAL=$((TYPED_TOTAL + 1))
+        if [ "$got" != "$want" ]; then
+            TYPED_MISSED=$((TYPED_MISSED + 1))
+            TYPED_MISSES+=" ($tx, $ty): root $got, want $want;"
+        fi
+    done <<<"$2"
+    click_control "$1" CheckBox1
 }
 
 # Types the click period and the run length, in ms, into window $1's fields.

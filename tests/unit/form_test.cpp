@@ -522,4 +522,136 @@ TEST_F(ClickerWindow, AClickTickPressesAndReleasesTheLeftButtonWhereTheCursorIs)
     EXPECT_EQ(input.records, expected);
 }
 
+// ---- A lost way into the input stream ---------------------------------------
+
+class LostInput : public ClickerWindow {
+protected:
+    FakeInputConnection connection;
+    TForm1 form{world.timers, &connection};
+
+    void Press() { world.Dispatch(form.ClickHandler("Button1")); }
+
+    // The platform's notice, delivered as the message loop delivers events.
+    void Lose(const std::string& reason)
+    {
+        connection.lost = true;
+        world.Dispatch([&] { form.InputLost(reason); });
+    }
+
+    bool Idle() const
+    {
+        return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !timers.Running(form.Timer1) &&
+               !timers.Running(form.Timer2);
+    }
+};
+
+TEST_F(LostInput, DuringARunTheRunStopsAndTheBoxSaysWhy)
+{
+    Press();
+    timers.Advance(1000);
+    ASSERT_GT(Clicks(), 0u);
+    const std::size_t clicks = Clicks();
+
+    Lose("GNOME ended the remote-desktop session");
+
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Project1: GNOME ended the remote-desktop session."}));
+    EXPECT_TRUE(Idle());
+    timers.Advance(20000);
+    EXPECT_EQ(Clicks(), clicks) << "clicks into a lost way";
+    EXPECT_EQ(connection.reopens, 0) << "only a press opens the way again";
+}
+
+TEST_F(LostInput, TheNextPressOpensTheWayAgainAndRunsAsBefore)
+{
+    Press();
+    timers.Advance(1000);
+    Lose("the desktop closed the session");
+    const std::size_t records = input.records.size();
+    input.cursor = {0, 0};
+
+    Press();
+
+    EXPECT_EQ(connection.reopens, 1);
+    EXPECT_FALSE(connection.lost);
+    ASSERT_GT(input.records.size(), records);
+    EXPECT_EQ(LandingPoint(input.records[records], input.screen), (ScreenPoint{500, 550}));
+    const std::size_t clicks = Clicks();
+    timers.Advance(1000);
+    EXPECT_GT(Clicks(), clicks);
+    EXPECT_EQ(world.display.shown.size(), 1u) << "only the loss was shown";
+}
+
+// What a press after a loss does: fields that do not convert are reported
+// before the desktop is asked; a way that does not open is reported and
+// nothing moves; a way that opens serves the press.
+TEST(LostInputTable, APressAfterALoss)
+{
+    struct Case {
+        const char* what;
+        const char* y;
+        bool positionTest;
+        std::string refusal;
+        int reopens;
+        std::vector<std::string> shown; // after the loss's own box
+        bool moved;
+        bool running;
+    };
+    const Case cases[] = {
+        {"opens and runs", "550", false, "", 1, {}, true, true},
+        {"opens for a position test", "550", true, "", 1, {}, true, false},
+        {"refused: says why, moves nothing", "550", false, "the desktop refused remote control of the pointer", 1,
+         {"Project1: the desktop refused remote control of the pointer."}, false, false},
+        {"a bad field first: the desktop is not asked", "5 5", false, "", 0,
+         {"Project1: '5 5' is not a valid integer value."}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorld w;
+        FakeInputConnection connection;
+        TForm1 form{w.timers, &connection};
+        connection.lost = true;
+        w.Dispatch([&] { form.InputLost("lost"); });
+        connection.refusal = c.refusal;
+        form.Edit2.Text = c.y;
+        form.CheckBox1.Checked = c.positionTest;
+
+        w.Dispatch(form.ClickHandler("Button1"));
+
+        EXPECT_EQ(connection.reopens, c.reopens);
+        std::vector<std::string> shown;
+        for (std::size_t i = 1; i < w.display.shown.size(); ++i)
+            shown.push_back(w.display.shown[i].title + ": " + w.display.shown[i].text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(!w.input.records.empty(), c.moved);
+        EXPECT_EQ(form.Timer1.Enabled() && form.Timer2.Enabled(), c.running);
+        EXPECT_EQ(connection.lost, c.reopens == 0 || !c.refusal.empty());
+    }
+}
+
+TEST_F(LostInput, ARefusedReopenIsTriedAgainAtTheNextPress)
+{
+    Lose("lost");
+    connection.refusal = "no answer";
+    Press();
+    connection.refusal.clear();
+    input.cursor = {0, 0};
+
+    Press();
+
+    EXPECT_EQ(connection.reopens, 2);
+    EXPECT_FALSE(connection.lost);
+    EXPECT_FALSE(input.records.empty());
+    EXPECT_FALSE(Idle());
+}
+
+TEST_F(LostInput, APressWhileTheWayServesOpensNothing)
+{
+    input.cursor = {0, 0};
+    Press();
+    Press();
+
+    EXPECT_EQ(connection.reopens, 0);
+    EXPECT_TRUE(world.display.shown.empty());
+}
+
 } // namespace

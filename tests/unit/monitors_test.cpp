@@ -243,7 +243,40 @@ TEST(WindowPlacement, KeepsTheDesignPositionWhileTheTitleBarCanBeGrabbed)
         {"primary listed again among the monitors", {800, 600}, {{0, 0, 800, 600}}, {600, 476}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PlaceWindow(window, TitleBar, c.primary, c.monitors), c.place) << c.what;
+        EXPECT_EQ(PlaceWindow(window, TitleBar, c.primary, {}, c.monitors), c.place) << c.what;
+}
+
+// When the monitors change under a running window, the rule is applied again
+// to where the window stands now; the fallback keeps clear of the taskbar and
+// panels, which the primary's work area leaves out.
+TEST(WindowPlacement, AppliedAgainToTheCurrentPlaceWithinTheWorkArea)
+{
+    constexpr std::int32_t TitleBar = 30;
+    struct Case {
+        const char* what;
+        ScreenRect window; // where it stands when the monitors change
+        ScreenSize primary;
+        ScreenRect workArea;
+        std::vector<ScreenRect> monitors; // besides the primary
+        ScreenPoint place;
+    };
+    const Case cases[] = {
+        {"primary shrunk from 1680 x 1050 to 1024 x 768", {986, 560, 200, 124}, {1024, 768}, {0, 0, 1024, 768}, {}, {824, 560}},
+        {"still on the monitors: stays, even under a panel", {986, 700, 200, 124}, {1680, 1050}, {0, 0, 1680, 690}, {}, {986, 700}},
+        {"moved by the user onto a monitor still there", {2000, 100, 200, 124}, {1024, 768}, {0, 0, 1024, 728}, {{1024, 0, 1280, 1024}}, {2000, 100}},
+        {"its monitor removed: onto the primary", {2000, 100, 200, 124}, {1024, 768}, {0, 0, 1024, 728}, {}, {824, 100}},
+        {"taskbar at the bottom", {600, 700, 200, 124}, {800, 600}, {0, 0, 800, 560}, {}, {600, 436}},
+        {"taskbar on the left", {-500, 50, 200, 124}, {800, 600}, {60, 0, 740, 600}, {}, {60, 50}},
+        {"panel at the top", {300, -200, 200, 124}, {800, 600}, {0, 28, 800, 572}, {}, {300, 28}},
+        {"panels at the top and the bottom, window below both", {300, 900, 200, 124}, {800, 600}, {0, 28, 800, 532}, {}, {300, 436}},
+        {"work area smaller than the window: its corner", {900, 900, 200, 124}, {800, 600}, {500, 500, 150, 100}, {}, {500, 500}},
+        {"work area spanning every monitor (X11): cut to the primary", {986, 560, 200, 124}, {1024, 768}, {-1920, 0, 5000, 2000}, {}, {824, 560}},
+        {"work area beside the primary: the whole primary", {986, 560, 200, 124}, {1024, 768}, {1024, 0, 1280, 1024}, {}, {824, 560}},
+        {"no work area known: the whole primary", {986, 700, 200, 124}, {1024, 768}, {}, {}, {824, 644}},
+        {"far off, near the 32-bit edge", {Int32Max - 10, Int32Min, 200, 124}, {1024, 768}, {0, 40, 1024, 728}, {}, {824, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceWindow(c.window, TitleBar, c.primary, c.workArea, c.monitors), c.place) << c.what;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusError>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace {
@@ -15,6 +16,13 @@ QDBusMessage MethodCall(const DBusTarget& target, const QString& method, const Q
     return call;
 }
 
+QString ErrorText(const QDBusError& error)
+{
+    if (!error.message().isEmpty())
+        return error.message();
+    return error.name().isEmpty() ? QStringLiteral("no reply") : error.name();
+}
+
 } // namespace
 
 bool CallDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
@@ -23,9 +31,7 @@ bool CallDBus(const QDBusConnection& bus, const DBusTarget& target, const QStrin
     reply = bus.call(MethodCall(target, method, args), QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    if (error.isEmpty())
-        error = QStringLiteral("no reply");
+    error = ErrorText(QDBusError(reply));
     return false;
 }
 
@@ -40,9 +46,31 @@ QVariant ReadDBusProperty(const QDBusConnection& bus, const DBusTarget& target, 
     return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
 }
 
-void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args)
+void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
+              QObject* context, std::function<void(const QString& error)> onError)
 {
-    bus.send(MethodCall(target, method, args));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(MethodCall(target, method, args), DBusReplyMilliseconds), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, onError = std::move(onError)] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            onError(ErrorText(watcher->error()));
+    });
+}
+
+DBusSignalWatch::DBusSignalWatch(QDBusConnection bus, DBusTarget target, QString signal, std::function<void()> handler)
+    : bus_(std::move(bus)), target_(std::move(target)), signal_(std::move(signal)), handler_(std::move(handler))
+{
+    bus_.connect(target_.service, target_.path, target_.interface, signal_, this, SLOT(Arrived(QDBusMessage)));
+}
+
+DBusSignalWatch::~DBusSignalWatch()
+{
+    bus_.disconnect(target_.service, target_.path, target_.interface, signal_, this, SLOT(Arrived(QDBusMessage)));
+}
+
+void DBusSignalWatch::Arrived(const QDBusMessage&)
+{
+    handler_();
 }
 
 bool SizeFromDBusDict(const QVariantMap& dict, const QString& key, ScreenSize& size)

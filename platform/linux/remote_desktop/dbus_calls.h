@@ -7,9 +7,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 #include "input/InputServices.h"
@@ -24,11 +26,18 @@ struct DBusTarget {
     QString interface;
 };
 
-// Calls `method` and waits for its reply (at most `timeoutMs`, -1 for the
-// bus's default). On failure returns false and puts the bus's error text
-// into `error`.
+// How long a call made on the window's thread waits for its reply. A
+// desktop service on the local session bus answers in milliseconds, and a
+// little longer while it sets up a session; one that has not answered in
+// 3 s is hung or gone. Meanwhile the window does not respond, so the bus's
+// own default of 25 s would look like a frozen program; and every later
+// click would wait as long again.
+constexpr int DBusReplyMilliseconds = 3000;
+
+// Calls `method` and waits for its reply (at most `timeoutMs`). On failure
+// returns false and puts the bus's error text into `error`.
 bool CallDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
-              QDBusMessage& reply, QString& error, int timeoutMs = -1);
+              QDBusMessage& reply, QString& error, int timeoutMs = DBusReplyMilliseconds);
 
 // Ends a session on the way out: waits a little for the reply, so that the
 // call has left before the program does, and ignores it.
@@ -38,8 +47,30 @@ void EndDBusSession(const QDBusConnection& bus, const DBusTarget& target, const 
 QVariant ReadDBusProperty(const QDBusConnection& bus, const DBusTarget& target, const QString& name);
 
 // Sends a call without waiting for its reply. Calls from one connection
-// arrive in the order sent, so moves and buttons keep their order.
-void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args);
+// arrive in the order sent, so moves and buttons keep their order. An error
+// reply, or none within DBusReplyMilliseconds, goes to `onError` with its
+// text when it comes, as long as `context` lives.
+void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
+              QObject* context, std::function<void(const QString& error)> onError);
+
+// Calls `handler` each time `signal` of `target` arrives, while it lives.
+class DBusSignalWatch : public QObject {
+    Q_OBJECT
+public:
+    DBusSignalWatch(QDBusConnection bus, DBusTarget target, QString signal, std::function<void()> handler);
+    ~DBusSignalWatch() override;
+    DBusSignalWatch(const DBusSignalWatch&) = delete;
+    DBusSignalWatch& operator=(const DBusSignalWatch&) = delete;
+
+private Q_SLOTS:
+    void Arrived(const QDBusMessage& message);
+
+private:
+    QDBusConnection bus_;
+    DBusTarget target_;
+    QString signal_;
+    std::function<void()> handler_;
+};
 
 // A size given as a D-Bus struct of two int32 (width, height) under `key`
 // in a dictionary; false when it is missing or not positive.

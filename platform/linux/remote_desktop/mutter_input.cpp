@@ -79,13 +79,22 @@ bool StartAndWaitForStream(QDBusConnection& bus, const QString& session, const Q
 } // namespace
 
 MutterPointerWay::MutterPointerWay(QDBusConnection bus, QString session, QString stream, ScreenSize size)
-    : bus_(std::move(bus)), session_(std::move(session)), stream_(std::move(stream)), size_(size)
+    : bus_(std::move(bus)), session_(std::move(session)), stream_(std::move(stream)), size_(size),
+      closed_(bus_, SessionTarget(session_), QStringLiteral("Closed"),
+              [this] { Lost("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one"); })
 {
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+    Notify(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+}
+
+void MutterPointerWay::Notify(const QString& method, const QList<QVariant>& args)
+{
+    SendDBus(bus_, SessionTarget(session_), method, args, &replies_, [this](const QString& error) {
+        Lost("GNOME's remote-desktop service refused a pointer event: " + error.toStdString());
+    });
 }
 
 MutterPointerWay::~MutterPointerWay()
@@ -103,14 +112,13 @@ DeskLayout MutterPointerWay::ReadDesk()
 
 bool MutterPointerWay::MoveTo(const PointerTarget& target)
 {
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerMotionAbsolute"),
-             {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+    Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
     return true;
 }
 
 bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
-    SendDBus(bus_, SessionTarget(session_), QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
+    Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
     return true;
 }
 

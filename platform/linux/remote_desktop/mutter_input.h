@@ -7,12 +7,14 @@
 // program leaves the bus.
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 
 #include <memory>
 #include <string>
 
 #include "platform/linux/linux_pointer.h"
+#include "platform/linux/remote_desktop/dbus_calls.h"
 
 class MutterPointerWay final : public PointerWay {
 public:
@@ -25,15 +27,23 @@ public:
     // The recorded monitor, the only one this way knows, as the stream
     // reports it now.
     DeskLayout ReadDesk() override;
-    // Sent without waiting: calls from one connection arrive in order.
+    // Sent without waiting: calls from one connection arrive in order. An
+    // error that comes back later means the session no longer serves.
     bool MoveTo(const PointerTarget& target) override;
     bool Button(std::uint32_t code, bool press) override;
 
 private:
+    void Notify(const QString& method, const QList<QVariant>& args);
+
     QDBusConnection bus_;
     QString session_;
     QString stream_;
     ScreenSize size_;
+    // Answers to calls in flight go nowhere once the way is gone.
+    QObject replies_;
+    // Mutter closes the session when its screen cast ends, as it does when
+    // PipeWire stops or restarts.
+    DBusSignalWatch closed_;
 };
 
 // Starts a session when Mutter's service is on the session bus. On failure

@@ -227,8 +227,13 @@ private:
 } // namespace
 
 PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size)
-    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size)
+    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size),
+      closed_(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Closed"),
+              [this] { Lost("the desktop closed the remote-control session; press Stat to ask it again"); }),
+      portalGone_(PortalService, bus_, QDBusServiceWatcher::WatchForUnregistration)
 {
+    QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &portalGone_,
+                     [this] { Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again"); });
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
@@ -251,7 +256,13 @@ bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
     args.prepend(QVariant::fromValue(QDBusObjectPath(session_)));
     QDBusMessage reply;
     QString error;
-    return CallDBus(bus_, RemoteDesktop, method, args, reply, error);
+    if (CallDBus(bus_, RemoteDesktop, method, args, reply, error))
+        return true;
+    // A session the desktop has closed refuses the calls that follow; its
+    // Closed signal, already on the way, names the cause better, so this
+    // reason is given only if none has come by the next turn of the loop.
+    QTimer::singleShot(0, &portalGone_, [this, reason = "the desktop portal refused a pointer event: " + error.toStdString()] { Lost(reason); });
+    return false;
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)

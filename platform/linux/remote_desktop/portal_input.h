@@ -7,6 +7,7 @@
 // when this program leaves the bus.
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/linux/linux_pointer.h"
+#include "platform/linux/remote_desktop/dbus_calls.h"
 
 class PortalPointerWay final : public PointerWay {
 public:
@@ -32,13 +34,19 @@ public:
 
 private:
     // Calls `method` on the session with empty options before `args`.
-    // False when the portal answered with an error.
+    // False when the portal answered with an error or not at all: the
+    // session no longer serves, and the way is lost.
     bool Notify(const QString& method, QList<QVariant> args);
 
     QDBusConnection bus_;
     QString session_;
     std::uint32_t stream_;
     ScreenSize size_;
+    // The user may stop the sharing from the desktop's indicator, the
+    // desktop may end it, and the portal may go away (a restart): each ends
+    // the session.
+    DBusSignalWatch closed_;
+    QDBusServiceWatcher portalGone_;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the

@@ -139,6 +139,9 @@ struct Output {
     int scale = 1;
     // From xdg-output: the place and size in logical pixels.
     std::optional<MonitorRect> logical;
+    // Whether the compositor has described it yet: an output bound in one
+    // round trip is described in the next.
+    bool described = false;
 
     MonitorRect Rect() const
     {
@@ -238,7 +241,13 @@ public:
 
     // Brings every change the compositor has announced (outputs come and go,
     // modes change). False once the connection is lost.
-    bool Refresh() { return wl_display_roundtrip(display_) >= 0; }
+    bool Refresh()
+    {
+        if (wl_display_roundtrip(display_) < 0)
+            return false;
+        const bool fresh = std::any_of(outputs_.begin(), outputs_.end(), [](const auto& o) { return !o->described; });
+        return !fresh || wl_display_roundtrip(display_) >= 0;
+    }
 
     // Reads whatever has arrived without waiting, so that nothing piles up
     // in the socket of a connection that otherwise only writes.
@@ -326,7 +335,7 @@ private:
     }
 
     static void OnScale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = factor; }
-    static void OnOutputDone(void*, wl_output*) {}
+    static void OnOutputDone(void* data, wl_output*) { static_cast<Output*>(data)->described = true; }
     static void OnOutputName(void*, wl_output*, const char*) {}
 
     static void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
@@ -365,28 +374,46 @@ private:
 // record and flushed after it, and the outputs it knows.
 class WaylandWay : public PointerWay {
 public:
-    explicit WaylandWay(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    // `protocol` is the interface of the global the way goes through.
+    WaylandWay(std::unique_ptr<Connection> connection, const char* protocol) : connection_(std::move(connection)), protocol_(protocol) {}
 
     // One round trip brings the outputs up to date.
     DeskLayout ReadDesk() override
     {
         connection_->Refresh();
+        NoticeWithdrawal();
         return connection_->Desk();
     }
-    void BeginRecord() override { connection_->Drain(); }
+    void BeginRecord() override
+    {
+        connection_->Drain();
+        NoticeWithdrawal();
+    }
     void EndRecord() override { connection_->Flush(); }
 
 protected:
     Connection& Wayland() { return *connection_; }
 
 private:
+    // A compositor may withdraw the protocol while it lives on (a plugin
+    // unloaded, a policy changed); what is sent after that reaches nothing.
+    // It is seen with whatever the connection reads next.
+    void NoticeWithdrawal()
+    {
+        if (connection_->Find(protocol_) == nullptr)
+            Lost(std::string("the compositor withdrew its input protocol (") + protocol_ + "); press Stat to open a way again");
+    }
+
     std::unique_ptr<Connection> connection_;
+    const char* protocol_;
 };
 
 class WlrVirtualPointerWay final : public WaylandWay {
 public:
-    WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer)
-        : WaylandWay(std::move(connection)), manager_(manager), pointer_(pointer)
+    WlrVirtualPointerWay(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_manager_v1* manager, zwlr_virtual_pointer_v1* pointer,
+                         std::uint32_t primaryName)
+        : WaylandWay(std::move(connection), zwlr_virtual_pointer_manager_v1_interface.name), manager_(manager), pointer_(pointer),
+          mappedTo_(primaryName)
     {
     }
 
@@ -406,6 +433,8 @@ public:
     {
         if (target.wholeDesk && deskPointer_ == nullptr)
             deskPointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, nullptr);
+        if (!target.wholeDesk)
+            FollowPrimary();
         zwlr_virtual_pointer_v1* pointer = target.wholeDesk ? deskPointer_ : pointer_;
         const WlrAbsoluteMotion m = WlrMotionOf(target);
         zwlr_virtual_pointer_v1_motion_absolute(pointer, MonotonicTickCount(), m.x, m.y, m.xExtent, m.yExtent);
@@ -421,15 +450,34 @@ public:
     }
 
 private:
+    // wlroots keeps a pointer on the output it was made for, whatever
+    // becomes of the layout. When another output has become the primary one
+    // (outputs created, removed or moved since), the pointer is made anew
+    // for it; the new one comes first, so that the seat never loses its
+    // pointer and no client has to bind it again.
+    void FollowPrimary()
+    {
+        const Output* primary = Wayland().Primary();
+        if (primary == nullptr || primary->name == mappedTo_)
+            return;
+        zwlr_virtual_pointer_v1* old = pointer_;
+        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(manager_, nullptr, primary->output);
+        mappedTo_ = primary->name;
+        zwlr_virtual_pointer_v1_destroy(old);
+        Wayland().Flush();
+        SleepMilliseconds(NewPointerSettleMs);
+    }
+
     zwlr_virtual_pointer_manager_v1* manager_;
     zwlr_virtual_pointer_v1* pointer_;
+    std::uint32_t mappedTo_; // the registry name of the output pointer_ is made for
     zwlr_virtual_pointer_v1* deskPointer_ = nullptr;
 };
 
 class KdeFakeInputWay final : public WaylandWay {
 public:
     KdeFakeInputWay(std::unique_ptr<Connection> connection, org_kde_kwin_fake_input* fakeInput)
-        : WaylandWay(std::move(connection)), fakeInput_(fakeInput)
+        : WaylandWay(std::move(connection), org_kde_kwin_fake_input_interface.name), fakeInput_(fakeInput)
     {
     }
 
@@ -519,7 +567,8 @@ std::unique_ptr<PointerWay> OpenWlrVirtualPointerWay(std::string& reason)
         return nullptr;
     }
     SleepMilliseconds(NewPointerSettleMs);
-    return std::make_unique<WlrVirtualPointerWay>(std::move(connection), manager, pointer);
+    const std::uint32_t primaryName = primary->name;
+    return std::make_unique<WlrVirtualPointerWay>(std::move(connection), manager, pointer, primaryName);
 }
 
 std::unique_ptr<PointerWay> OpenKdeFakeInputWay(std::string& reason)

@@ -5,7 +5,9 @@
 # nor a portal, and for a user who says no in the consent dialog, the program
 # says why in one line and ends with status 1 before any window appears; a
 # user who says yes gets a working program: the position test and a click
-# run reach the backend exactly as typed.
+# run reach the backend exactly as typed. When the desktop then closes the
+# session during a run, the message box says so, the clicks stop, and the
+# next press of Stat asks the desktop again and runs.
 #   portal_program_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../x11/x11_lib.sh"
@@ -72,4 +74,33 @@ echo "granted: run of 1000 ms every 20 ms sent $presses presses, $releases relea
 sleep 1
 [ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$presses" ] ||
     fail "presses arrived after the run had ended"
-echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed"
+
+echo "== the desktop closes the session during a run"
+set_run "$window" 20 60000
+click_control "$window" Button1
+sleep 1
+echo close >"$answer"
+box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when the session closed"
+text=$(box_text "$box")
+echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+grep -q 'closed the remote-control session' <<<"$text" || fail "the box does not say the session closed: $text"
+stopped=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")
+sleep 1
+[ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$stopped" ] ||
+    fail "clicks went on after the session closed"
+close_box "$box"
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after the session closed"
+
+echo "== the next press of Stat asks the desktop again"
+echo grant >"$answer"
+: >"$backend_log"
+set_run "$window" 20 1000
+click_control "$window" Button1
+sleep 2
+wait_quiet "$backend_log" 300 10 || true
+[ "$(grep -c '^Start$' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
+again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
+echo "after the new grant: $again presses"
+[ "$again" -ge 45 ] && [ "$again" -le 51 ] || fail "$again presses after the new grant, want 45 to 51"
+grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
+echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed; a session closed by the desktop is told in the box and a new press asks again"

@@ -1,9 +1,11 @@
 // A desktop portal backend for the tests: the remote-desktop and screen-cast
 // halves that xdg-desktop-portal hands its requests to. It grants every
 // request, except that at the consent step (Start) it answers as a user who
-// said no while the file given with --answer says "refuse". It shares one
-// monitor of the given size, and logs each call it gets, one line each,
-// flushed at once:
+// said no while the file given with --answer says "refuse". While that
+// file says "close", it ends the session it granted last, as a user who stops
+// the sharing from the desktop's indicator (the line "Closed by the desktop").
+// It shares one monitor of the given size, and logs each call it gets, one
+// line each, flushed at once:
 //
 //   CreateSession
 //   SelectDevices types=2
@@ -14,7 +16,11 @@
 //   NotifyPointerButton button=272 state=1
 //   Close
 //
-//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]
+//   test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE] [--clicks FILE]
+//
+// With --clicks it also writes each button event as a click target does,
+// "press|release BUTTON X Y MONOTONIC_MICROSECONDS" at the last absolute
+// position (button 1 for the left one), for the benchmark.
 //
 // It answers every object path below the portal's, since the portal calls
 // requests and sessions by handle.
@@ -30,8 +36,10 @@
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -39,6 +47,7 @@ const QString RemoteDesktop = QStringLiteral("org.freedesktop.impl.portal.Remote
 const QString ScreenCast = QStringLiteral("org.freedesktop.impl.portal.ScreenCast");
 const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString Introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+const QString Session = QStringLiteral("org.freedesktop.impl.portal.Session");
 constexpr uint StreamNode = 42;
 
 } // namespace
@@ -95,11 +104,21 @@ struct Options {
     int width = 1920;
     int height = 1080;
     QString answer;
+    QString clicks;
 };
 
 class Backend : public QDBusVirtualObject {
 public:
-    Backend(const Options& options, QFile& log) : options_(options), log_(log) {}
+    Backend(const Options& options, QFile& log) : options_(options), log_(log)
+    {
+        if (!options_.clicks.isEmpty()) {
+            clicks_.setFileName(options_.clicks);
+            clicks_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
+        closer_.setInterval(100);
+        QObject::connect(&closer_, &QTimer::timeout, [this] { CloseWhenAsked(); });
+        closer_.start();
+    }
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -138,11 +157,24 @@ private:
         return {QVariant::fromValue(QDBusVariant(properties.value(args.value(1).toString())))};
     }
 
-    bool Refusing() const
+    // What the --answer file says now.
+    bool Answer(const char* word) const
     {
         QFile answer(options_.answer);
-        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) &&
-               answer.readAll().trimmed() == QByteArray("refuse");
+        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == QByteArray(word);
+    }
+
+    bool Refusing() const { return Answer("refuse"); }
+
+    // The desktop ends a session by the Closed signal of its session object;
+    // the portal passes that on to the program.
+    void CloseWhenAsked()
+    {
+        if (granted_.isEmpty() || !Answer("close"))
+            return;
+        QDBusConnection::sessionBus().send(QDBusMessage::createSignal(granted_, Session, QStringLiteral("Closed")));
+        granted_.clear();
+        Log(QStringLiteral("Closed by the desktop"));
     }
 
     void Log(const QString& line)
@@ -157,6 +189,24 @@ private:
     }
 
     QList<QVariant> Granted(const QVariantMap& results = {}) { return {0u, results}; }
+
+    // BTN_LEFT (0x110) is button 1, as X and the click targets number it.
+    void Stamp(int code, bool pressed)
+    {
+        if (!clicks_.isOpen())
+            return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        clicks_.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                          .arg(QLatin1String(pressed ? "press" : "release"))
+                          .arg(code - 0x110 + 1)
+                          .arg(lastX_)
+                          .arg(lastY_)
+                          .arg(micros)
+                          .toUtf8());
+        clicks_.flush();
+    }
 
     QList<QVariant> PortalReply(const QString& member, const QList<QVariant>& args)
     {
@@ -182,10 +232,13 @@ private:
                                          {QStringLiteral("size"), QVariant::fromValue(IntPair{options_.width, options_.height})},
                                          {QStringLiteral("source_type"), 1u}};
             const QList<Stream> streams{{StreamNode, properties}};
+            granted_ = args.value(1).value<QDBusObjectPath>().path();
             return Granted({{QStringLiteral("devices"), 2u}, {QStringLiteral("streams"), QVariant::fromValue(streams)}});
         }
         // Events: (session_handle, options, ...).
         if (member == QLatin1String("NotifyPointerMotionAbsolute")) {
+            lastX_ = args.value(3).toDouble();
+            lastY_ = args.value(4).toDouble();
             Log(QStringLiteral("%1 stream=%2 x=%3 y=%4").arg(member).arg(args.value(2).toUInt()).arg(args.value(3).toDouble()).arg(args.value(4).toDouble()));
             return {};
         }
@@ -194,6 +247,7 @@ private:
             return {};
         }
         if (member == QLatin1String("NotifyPointerButton")) {
+            Stamp(args.value(2).toInt(), args.value(3).toUInt() != 0);
             Log(QStringLiteral("%1 button=%2 state=%3").arg(member).arg(args.value(2).toInt()).arg(args.value(3).toUInt()));
             return {};
         }
@@ -203,6 +257,11 @@ private:
 
     Options options_;
     QFile& log_;
+    QTimer closer_;
+    QString granted_; // the session handle of the last grant, until closed
+    QFile clicks_;
+    double lastX_ = 0;
+    double lastY_ = 0;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -212,6 +271,8 @@ bool ParseOptions(const QStringList& args, Options& options)
         const bool hasValue = i + 1 < args.size();
         if (arg == QLatin1String("--answer") && hasValue) {
             options.answer = args[++i];
+        } else if (arg == QLatin1String("--clicks") && hasValue) {
+            options.clicks = args[++i];
         } else if (arg == QLatin1String("--name") && hasValue) {
             options.name = args[++i];
         } else if (arg == QLatin1String("--log") && hasValue) {
@@ -236,7 +297,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     Options options;
     if (!ParseOptions(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE]\n");
+        std::fprintf(stderr, "usage: test_portal_backend --name BUS_NAME --log FILE [--size WxH] [--answer FILE] [--clicks FILE]\n");
         return 2;
     }
     qDBusRegisterMetaType<IntPair>();

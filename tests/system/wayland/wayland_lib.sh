@@ -152,9 +152,11 @@ stop_compositor() {
 # tests' backend as this desktop's remote-desktop and screen-cast portal:
 # found through a .portal file of ours, chosen by the desktop's name.
 # The backend shares a monitor of size $1, logs into $2, and refuses the
-# consent step while file $3 says "refuse".
-start_portal() {
+# consent step while file $3 says "refuse"; further arguments are the
+# backend's own options.
+start_portal() { # SIZE BACKEND_LOG ANSWER_FILE [BACKEND_OPTIONS...]
     local size=$1 backend_log=$2 answer=$3 portals=$SYSTEM_TEST_TMP/portals
+    shift 3
     local name=org.freedesktop.impl.portal.desktop.clickertest
     mkdir -p "$portals"
     cat >"$portals/clickertest.portal" <<PORTAL
@@ -163,7 +165,7 @@ DBusName=$name
 Interfaces=org.freedesktop.impl.portal.RemoteDesktop;org.freedesktop.impl.portal.ScreenCast;
 UseIn=clickertest
 PORTAL
-    spawn BACKEND "$build/test_portal_backend" --name "$name" --log "$backend_log" --size "$size" --answer "$answer"
+    spawn BACKEND "$build/test_portal_backend" --name "$name" --log "$backend_log" --size "$size" --answer "$answer" "$@"
     wait_for 10 bus_has_name "$name" || fail "the test portal backend did not start"
     # The portal reads its backends once, at its start. Since 1.18 it picks
     # them by a portals.conf, before 1.18 by the UseIn line above.

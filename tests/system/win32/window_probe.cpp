@@ -21,6 +21,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -185,6 +186,35 @@ int PrintCursor()
     return 0;
 }
 
+// The primary screen as Windows tells it now: its size and its work area.
+int PrintPrimary()
+{
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        return 1;
+    std::printf("primary %dx%d work %ld,%ld %ldx%ld\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                static_cast<long>(work.left), static_cast<long>(work.top), static_cast<long>(work.right - work.left),
+                static_cast<long>(work.bottom - work.top));
+    return 0;
+}
+
+// Sets the primary monitor's mode as a user does in the display settings;
+// Windows then tells every window with WM_DISPLAYCHANGE.
+int SetPrimaryMode(const char* width, const char* height)
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = static_cast<DWORD>(std::atoi(width));
+    mode.dmPelsHeight = static_cast<DWORD>(std::atoi(height));
+    const LONG result = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+        std::fprintf(stderr, "ChangeDisplaySettingsEx refused: %ld\n", static_cast<long>(result));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,10 +231,14 @@ int main(int argc, char** argv)
         status = PrintCapture(WideFromUtf8(argv[2]));
     else if (mode == "cursor" && argc == 2)
         status = PrintCursor();
+    else if (mode == "primary" && argc == 2)
+        status = PrintPrimary();
+    else if (mode == "set-primary" && argc == 4)
+        status = SetPrimaryMode(argv[2], argv[3]);
     else if (mode == "design")
         status = AnswerDesignQuery(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     else
-        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor | design QUESTION\n");
+        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor | primary | set-primary WIDTH HEIGHT | design QUESTION\n");
     std::cout.flush();
     std::fflush(stdout);
     return status;

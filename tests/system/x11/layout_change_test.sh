@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Project1 while the monitors change under it (Xorg with the dummy driver,
+# changed with xrandr): the window goes back onto the monitors when its
+# title bar would lie off them, and each next typed point lands on the
+# layout as it is then.
+#   layout_change_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
+source "$(dirname "$0")/../layout_change.sh"
+
+build=$1
+
+outer_corner() {
+    read_outer_frame "$PROGRAM_WINDOW" || fail "openbox reports no frame extents"
+    echo "$OUTER_X $OUTER_Y"
+}
+
+start_layout_change_xorg
+start_openbox
+spawn PROGRAM "$build/Project1"
+PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
+sleep 1
+drive_layout_change "$PROGRAM_WINDOW" outer_corner
