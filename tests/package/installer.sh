@@ -4,8 +4,8 @@
 # Files, a Start-menu shortcut, and the "Apps & features" entry; the shortcut
 # starts the program and its window appears; the uninstaller that entry
 # names, run silently, takes all of it away again.
-# The x86 installer runs only where the kernel runs 32-bit code; elsewhere
-# its test is skipped, saying why.
+# The x86 installer runs natively where the kernel runs 32-bit code, else
+# under emulation; where neither works, its test is skipped, saying why.
 #   installer.sh x86|x64   (installer_x86_test.sh and installer_x64_test.sh)
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/../system/win32/wine_lib.sh"
@@ -16,10 +16,7 @@ case "$arch" in
 x86 | x64) FAIL_CONTEXT="$arch installer" ;;
 *) fail "usage: installer.sh x86|x64" ;;
 esac
-if [ "$arch" = x86 ]; then
-    why=$(wine32_unavailable) || fail "$why"
-    [ -z "$why" ] || skip "$why"
-fi
+[ "$arch" != x86 ] || use_wine32
 
 zip=$(dist_file '*-windows.zip')
 unzip -q "$zip" '*/Project1.exe' -d "$SYSTEM_TEST_TMP/zip"
@@ -36,7 +33,7 @@ check_installer() { # arch wine program_files name key
     local arch=$1 wine=$2 program_files=$3 name=$4 key=$5
     local installer folder shortcut registry install_dir
     installer=$(dist_file "*-windows-$arch-setup.exe")
-    run() { timeout 120 "$wine" "$@"; }
+    run() { timeout $((120 * WINE_LIMIT_FACTOR)) "$wine" "$@"; }
     run "$(winpath "$installer")" /S || fail "$arch: the silent install failed"
 
     folder="$WINEPREFIX/drive_c/$program_files/$name"
@@ -71,11 +68,11 @@ EOF_TABLE
     # A person starts it from the Start menu: the shortcut.
     spawn PROGRAM "$wine" start /wait "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\$name.lnk"
     local window
-    window=$(wait_window "$caption" 60) || fail "$arch: starting the shortcut showed no window named '$caption'"
+    window=$(wait_window "$caption" $((60 * WINE_LIMIT_FACTOR))) || fail "$arch: starting the shortcut showed no window named '$caption'"
     screenshot "$PACKAGE_BUILD/screenshots/installed-$arch-window.png"
     # Closed as a person closes it; "start /wait" returns once it has ended.
     xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
-    wait_for 30 sh -c '! kill -0 "$1"' sh "$SPAWNED_PROGRAM" || fail "$arch: the program did not end on Alt+F4"
+    wait_for $((30 * WINE_LIMIT_FACTOR)) sh -c '! kill -0 "$1"' sh "$SPAWNED_PROGRAM" || fail "$arch: the program did not end on Alt+F4"
 
     # The uninstaller copies itself away and returns at once; its copy
     # removes the files, so wait for them to go.
@@ -84,8 +81,14 @@ EOF_TABLE
     quiet=$(value QuietUninstallString)
     uninstaller=$(sed -n 's/^"\([^"]*\)" \/S$/\1/p' <<<"$quiet")
     [ -n "$uninstaller" ] || fail "$arch: QuietUninstallString is '$quiet'"
-    run "$uninstaller" /S || fail "$arch: the silent uninstall did not start"
-    wait_for 60 sh -c '! test -e "$1" && ! test -e "$2"' sh "$folder" "$shortcut" ||
+    local status=0
+    run "$uninstaller" /S || status=$?
+    # Measured under emulation: a 32-bit Wine process that has started
+    # another one ends killed (137), not with its own status. The checks
+    # below see whether the uninstaller's copy did its work.
+    [ $status -eq 0 ] || { [ $status -eq 137 ] && [ "${WINE32_MODE:-}" = emulated ]; } ||
+        fail "$arch: the silent uninstall did not start (status $status)"
+    wait_for $((60 * WINE_LIMIT_FACTOR)) sh -c '! test -e "$1" && ! test -e "$2"' sh "$folder" "$shortcut" ||
         fail "$arch: after uninstalling, left: $(ls -d "$folder" "$shortcut" 2>/dev/null)"
     ! run reg query "$key" >/dev/null 2>&1 || fail "$arch: the uninstall entry $key is still there"
     echo "$arch: silent install into '$install_dir' with shortcut and uninstall entry, '$caption' started from the shortcut, silent uninstall removed all"

@@ -200,6 +200,49 @@ start_wine() {
     init_wine_prefix || fail "wineboot did not finish"
 }
 
+# Readies the 32-bit Windows programs: natively where the kernel runs 32-bit
+# code, else under emulation (use_i386_namespace). WINE32_MODE says which,
+# and so does one line. Where neither works: status 1, the reason in
+# WINE32_MODE; a set-up fault fails.
+prepare_wine32() {
+    local status=0
+    WINE32_MODE=$(wine32_mode) || status=$?
+    [ $status -ne 2 ] || fail "$WINE32_MODE"
+    [ $status -eq 0 ] || return 1
+    if [ "$WINE32_MODE" = native ]; then
+        echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs natively"
+    else
+        echo "${FAIL_CONTEXT:+$FAIL_CONTEXT: }32-bit code runs emulated ($EMULATOR_I386 in a user namespace of its own)"
+        use_i386_namespace
+    fi
+}
+
+# A test's prepare_wine32: where neither works, it is skipped, saying why in
+# one line.
+use_wine32() {
+    prepare_wine32 || skip "$WINE32_MODE"
+}
+
+# A user namespace that runs i386 programs under the emulator, for as long
+# as this test runs, and every Wine command (WINE32, WINE64, WINESERVER) a
+# wrapper that enters it: the prefix must be made inside, since wineboot sets
+# up its 32-bit half with 32-bit programs, and so Wine's whole life stays
+# there. The namespace's last process, a placeholder, ends with the test.
+use_i386_namespace() {
+    local dir=$SYSTEM_TEST_TMP/i386-namespace variable wrapper
+    mkdir -p "$dir"
+    spawn I386_NAMESPACE exec_in_i386_namespace "$dir" \
+        sh -c ': >"$0" && exec tail --pid="$1" -f /dev/null' "$dir/ready" $$
+    wait_for 10 test -e "$dir/ready" || fail "no user namespace for the emulator could be made"
+    for variable in WINE32 WINE64 WINESERVER; do
+        wrapper=$dir/$(basename "${!variable}")
+        printf '#!/bin/sh\nexec nsenter --target %s --user -- %s "$@"\n' "$SPAWNED_I386_NAMESPACE" "${!variable}" >"$wrapper"
+        chmod 755 "$wrapper"
+        printf -v "$variable" '%s' "$wrapper"
+    done
+    WINE_LIMIT_FACTOR=$EMULATION_LIMIT_FACTOR
+}
+
 # Qt wants a private runtime folder; give it one that goes with the test.
 use_own_runtime_dir() {
     export XDG_RUNTIME_DIR=$SYSTEM_TEST_TMP/runtime

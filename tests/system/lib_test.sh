@@ -2,7 +2,9 @@
 # The shell library's own facts that no display shows: reading the pointer
 # left of and above the primary monitor, telling a 32-bit from a 64-bit
 # Windows program, telling a machine without 32-bit support from a missing
-# or broken 32-bit Wine, and asking the design once.
+# or broken 32-bit Wine, choosing native 32-bit code or emulation, the
+# emulator's namespace, the program an emulated process runs, and asking the
+# design once.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -60,6 +62,76 @@ missing|2|32-bit Wine (*) is not installed*
 broken-wine|2|32-bit Wine does not start (status 1)*could not load kernel32.dll
 working-wine|0|
 CASES
+
+echo "== wine32_mode: native, else emulated, else a skip, and a missing emulator a fault"
+# The fake emulator stands for qemu: run by the namespace's binfmt_misc
+# handler, it says what it was given.
+printf '#!/bin/sh\necho "emulated $*"\n' >"$fake/emulator"
+printf '#!/bin/sh\necho "unshare: unshare failed: Operation not permitted" >&2\nexit 1\n' >"$fake/unshare"
+chmod +x "$fake/emulator" "$fake/unshare"
+mkdir -p "$fake/no-namespaces"
+mv "$fake/unshare" "$fake/no-namespaces/"
+while IFS='|' read -r loader emulator path want_status want_text; do
+    status=0
+    mode=$(PATH=$path:$PATH WINE32=$fake/$loader EMULATOR_I386=$fake/$emulator wine32_mode) || status=$?
+    [ "$status" = "$want_status" ] || fail "$loader, $emulator, PATH $path: status $status, want $want_status ($mode)"
+    # shellcheck disable=SC2053 # the wanted text is a pattern
+    [[ "$mode" == $want_text ]] || fail "$loader, $emulator, PATH $path: '$mode' does not match '$want_text'"
+    echo "$loader, $emulator, PATH $path: status $status: $mode"
+done <<CASES
+working-wine|missing|/nonexistent|0|native
+no-ia32|emulator|/nonexistent|0|emulated
+no-ia32|missing|/nonexistent|2|the emulator * is not installed*
+no-ia32|emulator|$fake/no-namespaces|1|this machine cannot execute 32-bit x86 code (*), and cannot emulate it: *Operation not permitted*
+broken-wine|emulator|/nonexistent|2|32-bit Wine does not start*
+CASES
+
+echo "== the emulator's namespace registers i386 programs in there only"
+outside() { ls -A /proc/sys/fs/binfmt_misc; grep -c binfmt_misc /proc/mounts || true; }
+before=$(outside)
+mkdir -p "$fake/namespace"
+status=0
+inside=$(exec_in_i386_namespace "$fake/namespace" cat /proc/sys/fs/binfmt_misc/i386 2>&1) || status=$?
+if [ $status -eq 0 ]; then
+    for line in enabled "interpreter $fake/namespace/i386-emulator" "flags: F"; do
+        grep -qxF "$line" <<<"$inside" || fail "inside the namespace the handler lacks '$line': $inside"
+    done
+    [ "$(outside)" = "$before" ] || fail "binfmt_misc outside changed: '$before' became '$(outside)'"
+    echo "registered inside; outside binfmt_misc as before: ${before//$'\n'/ }"
+else
+    echo "not checked: this machine makes no such namespace (status $status): $inside"
+fi
+
+echo "== process_program: the emulated program of an emulator's process, else the process's own"
+cp "$(command -v bash)" "$fake/emu-bash"
+saved_options=("${EMULATOR_OPTIONS[@]}")
+# bash -c SCRIPT stands for the emulator and its options; the script keeps
+# bash running, itself, with no child left behind when it is stopped: it
+# waits on a pipe that nobody writes.
+mkfifo "$fake/never"
+EMULATOR_OPTIONS=(-c "read -r -t 30 _ <>$fake/never; :")
+while IFS='|' read -r emulator guest want; do
+    if [ -n "$emulator" ]; then
+        (cd "$fake" && exec "./$emulator" "${EMULATOR_OPTIONS[@]}" "$guest") &
+    else
+        sleep 30 &
+    fi
+    pid=$!
+    # Until the background shell has started the command, it runs our bash.
+    wait_for 10 sh -c '[ "$(readlink "/proc/$0/exe")" != "$1" ]' "$pid" "$(readlink "/proc/$$/exe")" ||
+        fail "the process to look at did not start"
+    got=$(EMULATOR_I386=$fake/emu-bash process_program "$pid") || got="(status $?)"
+    # Read while the process runs: a relative path goes through its folder.
+    got=$(readlink -f "$got") || true
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    [ "$got" = "$(readlink -f "$want")" ] || fail "emulator '$emulator', guest '$guest': '$got', want '$want'"
+done <<CASES
+emu-bash|$fake/no-ia32|$fake/no-ia32
+emu-bash|no-ia32|$fake/no-ia32
+||$(command -v sleep)
+CASES
+EMULATOR_OPTIONS=("${saved_options[@]}")
 
 echo "== design asks once and keeps the answer"
 printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"

@@ -18,14 +18,14 @@ start_four_monitor_xorg
 start_openbox
 start_wine
 add_cjk_font_names
-DESIGN_QUERY=("$WINE" "$probe" design)
+start_window_probe "$probe"
 caption=$(design caption)
 
 echo "== the window opens at (986, 560) from the primary's corner"
 spawn PROGRAM "$WINE" "$program"
-window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
-sleep 1
-place=$(wine_run 20 "$probe" window "$caption" | head -1)
+window=$(wait_window "$caption" $((60 * WINE_LIMIT_FACTOR))) || fail "no window \"$caption\" appeared"
+wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
+place=$(window_place "$caption")
 [ "$place" = "window \"$caption\" at 986,560 size 200x124 visible 1" ] || fail "the window stands as: $place"
 
 echo "== typed points on every monitor, in gaps and far off"

@@ -11,10 +11,10 @@ use_build "$build" "$program" "$probe"
 start_xvfb 1024x768
 start_openbox
 start_wine
-DESIGN_QUERY=("$WINE" "$probe" design)
+start_window_probe "$probe"
 caption=$(design caption)
 spawn PROGRAM "$WINE" "$program"
-wait_for 60 xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
-sleep 1
-place=$(wine_run 20 "$probe" window "$caption" | head -1)
+wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
+wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
+place=$(window_place "$caption")
 [ "$place" = "window \"$caption\" at 824,560 size 200x124 visible 1" ] || fail "the window stands as: $place"

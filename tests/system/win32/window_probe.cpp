@@ -7,9 +7,16 @@
 //                                     owner, icon, text and buttons
 //   window_probe.exe capture CAPTION  which window holds the mouse in the
 //                                     thread of the window with this caption
+//   window_probe.exe focus CAPTION    the control of the window with this
+//                                     caption that has the keyboard focus
 //   window_probe.exe cursor           the cursor position
 //   window_probe.exe design QUESTION  the window's design, from its own table
 //                                     (tests/system/design_query.h)
+//   window_probe.exe serve            stays running and answers these
+//                                     questions one by one: a line on the
+//                                     standard input each, its words split
+//                                     by tabs; each answer ends with a line
+//                                     "done STATUS". Ends with the input.
 // Exits 1 when the window is not there.
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -159,21 +166,44 @@ int PrintBox(const std::wstring& title)
     return 0;
 }
 
+// The GUI state of the thread of the top-level window with this caption;
+// false when there is no such window.
+bool ThreadStateOf(const std::wstring& caption, HWND& window, GUITHREADINFO& info)
+{
+    window = FindWindowW(nullptr, caption.c_str());
+    info = GUITHREADINFO{};
+    info.cbSize = sizeof info;
+    return window != nullptr && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+}
+
 // Which window of the window's thread holds the mouse: a drag holds it
 // from the press until the release.
 int PrintCapture(const std::wstring& caption)
 {
-    const HWND window = FindWindowW(nullptr, caption.c_str());
-    if (window == nullptr)
-        return 1;
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+    HWND window = nullptr;
+    GUITHREADINFO info;
+    if (!ThreadStateOf(caption, window, info))
         return 1;
     if (info.hwndCapture == nullptr)
         std::printf("capture none\n");
     else
         std::printf("capture \"%s\"\n", TextOf(info.hwndCapture).c_str());
+    return 0;
+}
+
+// Which control of the window has the keyboard focus, as its line in
+// PrintWindow: keys typed after a click go there.
+int PrintFocus(const std::wstring& caption)
+{
+    HWND window = nullptr;
+    GUITHREADINFO info;
+    if (!ThreadStateOf(caption, window, info))
+        return 1;
+    std::printf("focus ");
+    if (info.hwndFocus == nullptr || GetParent(info.hwndFocus) != window)
+        std::printf("elsewhere\n");
+    else
+        PrintControl(window, info.hwndFocus);
     return 0;
 }
 
@@ -215,31 +245,73 @@ int SetPrimaryMode(const char* width, const char* height)
     return 0;
 }
 
+// One question: its words, the command first. Its status is the probe's.
+int Answer(const std::vector<std::string>& words)
+{
+    const std::string_view mode = words.empty() ? "" : words[0];
+    const std::size_t arguments = words.empty() ? 0 : words.size() - 1;
+    int status = 2;
+    if (mode == "window" && arguments == 1)
+        status = PrintWindow(WideFromUtf8(words[1]));
+    else if (mode == "box" && arguments == 1)
+        status = PrintBox(WideFromUtf8(words[1]));
+    else if (mode == "capture" && arguments == 1)
+        status = PrintCapture(WideFromUtf8(words[1]));
+    else if (mode == "focus" && arguments == 1)
+        status = PrintFocus(WideFromUtf8(words[1]));
+    else if (mode == "cursor" && arguments == 0)
+        status = PrintCursor();
+    else if (mode == "primary" && arguments == 0)
+        status = PrintPrimary();
+    else if (mode == "set-primary" && arguments == 2)
+        status = SetPrimaryMode(words[1].c_str(), words[2].c_str());
+    else if (mode == "design")
+        status = AnswerDesignQuery(std::vector<std::string>(words.begin() + 1, words.end()), std::cout, std::cerr);
+    else
+        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | focus CAPTION | cursor"
+                             " | primary | set-primary WIDTH HEIGHT | design QUESTION | serve\n");
+    std::cout.flush();
+    std::fflush(stdout);
+    return status;
+}
+
+// A line's words, split by tabs: a caption may hold spaces.
+std::vector<std::string> WordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        words.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return words;
+        start = tab + 1;
+    }
+}
+
+// Each start of a Windows program takes seconds under emulation: a test
+// asks all its questions of one probe.
+int Serve()
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const int status = Answer(WordsOf(line));
+        std::printf("done %d\n", status);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetProcessDPIAware();
     _setmode(_fileno(stdout), _O_BINARY); // UTF-8 bytes and "\n" as they are
-    const std::string_view mode = argc >= 2 ? argv[1] : "";
-    int status = 2;
-    if (mode == "window" && argc == 3)
-        status = PrintWindow(WideFromUtf8(argv[2]));
-    else if (mode == "box" && argc == 3)
-        status = PrintBox(WideFromUtf8(argv[2]));
-    else if (mode == "capture" && argc == 3)
-        status = PrintCapture(WideFromUtf8(argv[2]));
-    else if (mode == "cursor" && argc == 2)
-        status = PrintCursor();
-    else if (mode == "primary" && argc == 2)
-        status = PrintPrimary();
-    else if (mode == "set-primary" && argc == 4)
-        status = SetPrimaryMode(argv[2], argv[3]);
-    else if (mode == "design")
-        status = AnswerDesignQuery(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
-    else
-        std::fprintf(stderr, "usage: window_probe window CAPTION | box TITLE | capture CAPTION | cursor | primary | set-primary WIDTH HEIGHT | design QUESTION\n");
-    std::cout.flush();
-    std::fflush(stdout);
-    return status;
+    _setmode(_fileno(stdin), _O_BINARY);
+    if (argc == 2 && std::string_view(argv[1]) == "serve")
+        return Serve();
+    return Answer(std::vector<std::string>(argv + 1, argv + argc));
 }

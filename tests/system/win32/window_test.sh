@@ -17,15 +17,20 @@ start_openbox
 start_wine
 check_build_code "$input_probe"
 add_cjk_font_names
-DESIGN_QUERY=("$WINE" "$probe" design)
+# One probe answers every question: each Wine start takes seconds under
+# emulation.
+start_window_probe "$probe"
 caption=$(design caption)
+# Wine starts and ends take longer under emulation (WINE_LIMIT_FACTOR).
+start_limit=$((30 * WINE_LIMIT_FACTOR))
 
 # The recorder covers (300, 200)-(700, 500); the runs aim at a point inside.
 log=$SYSTEM_TEST_TMP/clicks.log
 start_recorder "$recorder" 300 200 400 300 "$log"
 point_x=500 point_y=450
 
-window_facts() { wine_run 20 "$probe" window "$caption"; }
+window_facts() { probe_ask window "$caption"; }
+window_hidden() { window_place "$caption" | grep -q ' visible 0$'; }
 clicks() { count_lines "^left down " "$log"; }
 # Fails on any logged event that is not a left press or release at the point.
 only_left_clicks_at_point() {
@@ -41,23 +46,32 @@ control_line() { # KIND NAME
     echo "$1 $left,$top ${width}x$height tabstop"
 }
 
-# The fields as the window holds them now, one "edit ... "text"" line each.
-expect_fields() { # Edit1 Edit2 Edit5 Edit6 checked
-    local facts
-    facts=$(window_facts)
-    local line
-    for line in "$(control_line edit Edit1) \"$1\"" "$(control_line edit Edit2) \"$2\"" \
+# The fields' lines as the window shows them: "edit ... "text"" each.
+field_lines() { # Edit1 Edit2 Edit5 Edit6 checked
+    printf '%s\n' "$(control_line edit Edit1) \"$1\"" "$(control_line edit Edit2) \"$2\"" \
         "$(control_line edit Edit5) \"$3\"" "$(control_line edit Edit6) \"$4\"" \
-        "$(control_line checkbox CheckBox1) \"鼠标位置测试\" checked $5"; do
-        grep -qxF -- "$line" <<<"$facts" || { echo "$facts"; fail "the window does not show: $line"; }
-    done
+        "$(control_line checkbox CheckBox1) \"鼠标位置测试\" checked $5"
+}
+# Succeeds when the window shows all these lines.
+window_shows() { # LINES
+    local facts line
+    facts=$(window_facts) || return 1
+    while IFS= read -r line; do
+        grep -qxF -- "$line" <<<"$facts" || return 1
+    done <<<"$1"
+}
+# The fields hold these texts, once the window has taken the keys typed
+# (at most 10 s).
+expect_fields() { # Edit1 Edit2 Edit5 Edit6 checked
+    local want
+    want=$(field_lines "$@")
+    wait_for 10 window_shows "$want" && return 0
+    window_facts
+    fail "the window does not show: $(tr '\n' ';' <<<"$want")"
 }
 
-# Clicks the middle of a control, and lets the window take it.
-click_and_settle() { # CONTROL
-    click_control "$window" "$1"
-    sleep 0.3
-}
+clicks_over() { [ "$(clicks)" -gt "$1" ]; }
+cursor_at_point() { [ "$(probe_ask cursor)" = "cursor $point_x $point_y" ]; }
 
 # The first 32 x 32 picture of an X window's icon, one ARGB value a line.
 x_icon_pixels() { # window
@@ -73,9 +87,9 @@ ico_pixels() {
 
 echo "== the window appears as designed"
 spawn PROGRAM "$WINE" "$program"
-window=$(wait_window "$caption" 30) || fail "no window \"$caption\" appeared"
+window=$(wait_window "$caption" "$start_limit") || fail "no window \"$caption\" appeared"
 check_process_build "$SPAWNED_PROGRAM"
-sleep 1
+wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 facts=$(window_facts) || { echo "$facts"; fail "the probe found no window \"$caption\""; }
 diff "$expected_window" <(grep -v '^client-origin' <<<"$facts") || fail "the window differs from its design"
 read -r client_x client_y < <(sed -n 's/^client-origin //p' <<<"$facts")
@@ -92,29 +106,28 @@ diff -q <(ico_pixels) <(x_icon_pixels "$taskbar_window") >/dev/null || fail "the
 screenshot_region "$shots/window.png" 956 530 260 184
 
 echo "== minimising goes through the application's taskbar entry"
-window_visible() { window_facts | head -1 | grep -q 'visible 1$'; }
-window_hidden() { window_facts | head -1 | grep -q 'visible 0$'; }
 xdotool windowminimize "$window"
 wait_for 10 window_hidden || fail "minimising left the window shown"
 xprop -id "$taskbar_window" WM_STATE | grep -q 'window state: Iconic' || fail "the application was not minimised"
 xdotool windowactivate "$taskbar_window" # what a click on the taskbar entry does
-wait_for 10 window_visible || fail "restoring the application did not bring the window back"
+wait_for 10 window_shown "$caption" || fail "restoring the application did not bring the window back"
 
 echo "== pressing on the bare surface starts a drag that ends on release"
-capture() { wine_run 20 "$probe" capture "$caption"; }
-[ "$(capture)" = "capture none" ] || fail "the mouse is held before any press"
+capture() { probe_ask capture "$caption"; }
+captured_by() { [ "$(capture)" = "capture $1" ]; }
+captured_by none || fail "the mouse is held before any press: $(capture)"
 xdotool mousemove $((client_x + 60)) $((client_y + 90)) mousedown 1 # below the check box
-sleep 0.5
-[ "$(capture)" = "capture \"$caption\"" ] || fail "a press on the bare surface started no drag: $(capture)"
+wait_for 10 captured_by "\"$caption\"" || fail "a press on the bare surface started no drag: $(capture)"
 xdotool mousemove $((client_x + 30)) $((client_y + 50)) # over a label: nothing accepts the drop
 sleep 0.3
 xdotool mouseup 1
-sleep 0.3
-[ "$(capture)" = "capture none" ] || fail "the drag did not end on release"
+wait_for 10 captured_by none || fail "the drag did not end on release"
 expect_fields 500 550 5 9000 0 # nothing was dropped anywhere
 
 echo "== typing into the fields, in tab order"
-click_and_settle Edit1
+click_control "$window" Edit1
+focus_in() { probe_ask focus "$caption" | grep -q "^focus $(control_line edit "$1") "; }
+wait_for 10 focus_in Edit1 || fail "a click into Edit1 did not give it the keys: $(probe_ask focus "$caption")"
 xdotool key ctrl+a
 xdotool type "$point_x"
 xdotool key Tab # Edit2, its text selected
@@ -124,18 +137,16 @@ xdotool type 20
 xdotool key Tab # Edit6
 xdotool type 1000
 xdotool key Tab space # CheckBox1, ticked
-sleep 0.5
 expect_fields "$point_x" "$point_y" 20 1000 1
 
 echo "== Stat with the box ticked: the cursor goes to the point, nothing clicks"
-click_and_settle Button1
-sleep 1.5
-cursor=$(wine_run 20 "$probe" cursor)
-[ "$cursor" = "cursor $point_x $point_y" ] || fail "after Stat: $cursor, not at ($point_x, $point_y)"
+click_control "$window" Button1
+wait_for 10 cursor_at_point || fail "after Stat: $(probe_ask cursor), not at ($point_x, $point_y)"
+sleep 1 # a click, if any, would come at once
 [ "$(clicks)" -eq 0 ] || { recorded "$log"; fail "a position test clicked"; }
 
 echo "== Stat with the box unticked: left clicks every 20 ms for 1000 ms"
-click_and_settle CheckBox1
+click_control "$window" CheckBox1
 expect_fields "$point_x" "$point_y" 20 1000 0
 # The pointer waits where no window is: a window appearing under it would
 # take Wine's cursor back from the point.
@@ -143,7 +154,8 @@ xdotool mousemove 1800 100
 sleep 0.3
 xdotool key shift+Tab shift+Tab shift+Tab # back to Button1
 xdotool key space
-sleep 2.5
+wait_for 10 clicks_over 0 || fail "the run does not click"
+wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after a run of 1000 ms began"
 run_clicks=$(clicks)
 echo "clicks in the run: $run_clicks"
 only_left_clicks_at_point "the run"
@@ -158,21 +170,18 @@ echo "== a bad X while a run goes on: the error box, and the clicks go on"
 xdotool key Tab # Edit5
 xdotool type 40
 xdotool key Tab # Edit6
-xdotool type 4000
-sleep 0.3
-expect_fields "$point_x" "$point_y" 40 4000 0
+# Long enough to outlast the error box's checks, under emulation too.
+xdotool type 10000
+expect_fields "$point_x" "$point_y" 40 10000 0
 # Enter, not Space, during a run: a button holds the mouse between Space
 # down and up, and a click arriving then cancels the press (as on Windows).
-xdotool key shift+Tab shift+Tab Return # Button1: a new run of 4000 ms
-sleep 0.5
-before_box=$(clicks)
-[ "$before_box" -gt "$run_clicks" ] || fail "the second run does not click"
+xdotool key shift+Tab shift+Tab Return # Button1: a new run of 10000 ms
+wait_for 10 clicks_over "$run_clicks" || fail "the second run does not click"
 xdotool key shift+Tab shift+Tab # Edit1
 xdotool type abc
-sleep 0.3
-expect_fields abc "$point_y" 40 4000 0
+expect_fields abc "$point_y" 40 10000 0
 xdotool key Tab Tab Return # Button1
-box_open() { wine_run 20 "$probe" box Project1 >"$SYSTEM_TEST_TMP/box.txt"; }
+box_open() { probe_ask box Project1 >"$SYSTEM_TEST_TMP/box.txt"; }
 wait_for 10 box_open || { window_facts; fail "no message box titled Project1 appeared"; }
 cat "$SYSTEM_TEST_TMP/box.txt"
 for line in "box \"Project1\" owner \"$caption\"" "text \"'abc' is not a valid integer value.\"" 'button "OK"' \
@@ -187,11 +196,10 @@ echo "clicks while the box was open for 1 s: $((second - first))"
 [ $((second - first)) -ge 10 ] || fail "the run stopped clicking while the box was open"
 screenshot_region "$shots/error.png" 600 440 660 290
 xdotool key Return
-box_closed() { ! wine_run 20 "$probe" box Project1 >/dev/null; }
+box_closed() { ! probe_ask box Project1 >/dev/null; }
 wait_for 10 box_closed || fail "the box did not close on Return"
-expect_fields abc "$point_y" 40 4000 0 # nothing is reset after an error
-cursor=$(wine_run 20 "$probe" cursor)
-[ "$cursor" = "cursor $point_x $point_y" ] || fail "after the error: $cursor"
+expect_fields abc "$point_y" 40 10000 0 # nothing is reset after an error
+cursor_at_point || fail "after the error: $(probe_ask cursor)"
 only_left_clicks_at_point "with the box open"
 
 echo "== closing the window during an endless run ends the program and its clicks"
@@ -201,16 +209,16 @@ xdotool key Tab Tab Tab # Edit5
 xdotool type 20
 xdotool key Tab # Edit6: 0 = no end
 xdotool type 0
-sleep 0.3
 expect_fields "$point_x" "$point_y" 20 0 0
+before_run=$(clicks)
 xdotool key shift+Tab shift+Tab Return # Button1
-sleep 1
+wait_for 10 clicks_over "$before_run" || fail "the endless run does not click"
+# Twenty periods later it clicks still.
 running=$(clicks)
-sleep 0.5
-[ "$(clicks)" -gt "$running" ] || fail "the endless run does not click"
+wait_for 10 clicks_over $((running + 20)) || fail "the endless run stopped clicking"
 xdotool key alt+F4
 program_gone() { ! kill -0 "$SPAWNED_PROGRAM" 2>/dev/null; }
-wait_for 5 program_gone || fail "the program did not end when its window was closed"
+wait_for $((5 * WINE_LIMIT_FACTOR)) program_gone || fail "the program did not end when its window was closed"
 at_close=$(clicks)
 ! window_exists "$caption" || fail "the window is still there"
 sleep 1
@@ -222,9 +230,11 @@ for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware 
     prefix_tool 30 reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || fail "could not set 144 dpi"
 done
 spawn PROGRAM_144DPI "$WINE" "$program"
-wait_window "$caption" 30 >/dev/null || fail "no window at 144 dpi"
-sleep 1
-facts=$(window_facts) || fail "the probe found no window at 144 dpi"
-diff "$expected_window_144dpi" <(grep -v '^client-origin' <<<"$facts") || fail "the window at 144 dpi differs"
+wait_window "$caption" "$start_limit" >/dev/null || fail "no window at 144 dpi"
+# A probe started now reads the new dpi; the running one keeps its own.
+facts_144dpi=$SYSTEM_TEST_TMP/window-144dpi.txt
+shown_at_144dpi() { wine_run 20 "$probe" window "$caption" >"$facts_144dpi" && head -1 "$facts_144dpi" | grep -q 'visible 1$'; }
+wait_for "$start_limit" shown_at_144dpi || { cat "$facts_144dpi"; fail "the probe found no window shown at 144 dpi"; }
+diff "$expected_window_144dpi" <(grep -v '^client-origin' "$facts_144dpi") || fail "the window at 144 dpi differs"
 screenshot_region "$shots/window-144dpi.png" 956 530 360 260
 echo "PASS: $build window"

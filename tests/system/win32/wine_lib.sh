@@ -16,18 +16,13 @@ declare -A BUILD_FACTS=(
 declare -A BUILD_ELF_CLASS=([win32]=1 [win64]=2)
 
 # The build under test: its loader in WINE, its name in every failure. The
-# 32-bit build is skipped on a machine that cannot execute 32-bit code.
+# 32-bit build runs natively, or emulated, or is skipped (use_wine32).
 use_build() { # BUILD EXE...
     BUILD=$1
     shift
     FAIL_CONTEXT=$BUILD
     [ -n "${BUILD_MACHINE[$BUILD]:-}" ] || fail "unknown build '$BUILD' (win32 or win64)"
-    if [ "$BUILD" = win32 ]; then
-        local why status=0
-        why=$(wine32_unavailable) || status=$?
-        [ $status -eq 0 ] || fail "$why"
-        [ -z "$why" ] || skip "$why"
-    fi
+    [ "$BUILD" != win32 ] || use_wine32
     local exe
     for exe in "$@"; do
         [ "$(exe_machine "$exe")" = "${BUILD_MACHINE[$BUILD]}" ] ||
@@ -45,19 +40,23 @@ check_build_code() { # INPUT_PROBE
 }
 
 # A running Windows program's process is a 32-bit or a 64-bit one as its
-# build is: ELF class 1 or 2 of what the kernel runs.
+# build is: ELF class 1 or 2 of the program it runs (under emulation, the
+# emulated one).
 check_process_build() { # PID
-    local class
-    class=$(od -An -t u1 -j 4 -N 1 "/proc/$1/exe" 2>/dev/null | tr -d ' ')
+    local program class
+    program=$(process_program "$1") || fail "process $1 runs no program that can be told"
+    class=$(od -An -t u1 -j 4 -N 1 "$program" 2>/dev/null | tr -d ' ')
     [ "$class" = "${BUILD_ELF_CLASS[$BUILD]}" ] ||
-        fail "process $1 runs ELF class '${class}', want ${BUILD_ELF_CLASS[$BUILD]} ($(readlink "/proc/$1/exe"))"
+        fail "process $1 runs ELF class '${class}', want ${BUILD_ELF_CLASS[$BUILD]} ($(readlink -f "$program"))"
+    echo "process $1 runs $(readlink -f "$program"), ELF class $class"
 }
 
-# Runs a Windows program of the build to its end, for at most `seconds`.
+# Runs a Windows program of the build to its end, for at most `seconds`
+# (more under emulation: WINE_LIMIT_FACTOR).
 wine_run() { # seconds program args...
     local seconds=$1
     shift
-    timeout "$seconds" "$WINE" "$@"
+    timeout $((seconds * WINE_LIMIT_FACTOR)) "$WINE" "$@"
 }
 
 # Runs one of Wine's own tools (regedit, reg) that set up the prefix: the
@@ -66,7 +65,54 @@ wine_run() { # seconds program args...
 prefix_tool() { # seconds tool args...
     local seconds=$1
     shift
-    timeout "$seconds" "$WINE64" "$@"
+    timeout $((seconds * WINE_LIMIT_FACTOR)) "$WINE64" "$@"
+}
+
+# Starts the window probe that stays running (window_probe.exe serve), for
+# probe_ask, and asks it the window's design (DESIGN_QUERY).
+start_window_probe() { # WINDOW_PROBE
+    local fifo=$SYSTEM_TEST_TMP/window-probe
+    mkfifo "$fifo.in" "$fifo.out"
+    # Both ends open read-write here: no open waits for the other side.
+    exec {WINDOW_PROBE_IN}<>"$fifo.in" {WINDOW_PROBE_OUT}<>"$fifo.out"
+    # Started here rather than by spawn: a command put in the background
+    # gets /dev/null as its input unless the command itself redirects it.
+    "$WINE" "$1" serve <&"$WINDOW_PROBE_IN" >&"$WINDOW_PROBE_OUT" &
+    SYSTEM_TEST_PIDS+=($!)
+    DESIGN_QUERY=(probe_ask design)
+    probe_ask design caption >/dev/null || fail "the window probe does not answer"
+}
+
+# The first line of the probe's facts on the window with CAPTION: its place,
+# size, and whether it is shown.
+window_place() { # CAPTION
+    probe_ask window "$1" | head -1
+}
+
+# Succeeds once Windows shows the window with CAPTION.
+window_shown() { # CAPTION
+    window_place "$1" | grep -q ' visible 1$'
+}
+
+# Asks the running window probe one question (its words) and prints the
+# answer; the status is the probe's. The whole answer is read before any of
+# it is printed: a reader that stops early (head -1) leaves nothing of it
+# for the next question. A probe that has not answered in time hangs: that
+# ends the test, from a command substitution too.
+probe_ask() { # QUESTION...
+    local IFS=$'\t' line answer="" limit=$((20 * WINE_LIMIT_FACTOR))
+    printf '%s\n' "$*" >&"$WINDOW_PROBE_IN"
+    while IFS= read -r -t "$limit" -u "$WINDOW_PROBE_OUT" line; do
+        line=${line%$'\r'}
+        if [[ "$line" =~ ^done\ ([0-9]+)$ ]]; then
+            printf '%s' "$answer"
+            return "${BASH_REMATCH[1]}"
+        fi
+        answer+=$line$'\n'
+    done
+    echo "FAIL: ${FAIL_CONTEXT:+$FAIL_CONTEXT: }the window probe did not answer '$*' within $limit s" >&2
+    kill -TERM $$
+    exit 1
 }
 
 # A Chinese Windows has the face 宋体 (SimSun); this prefix gets the
@@ -86,7 +132,7 @@ add_cjk_font_names() {
 start_recorder() { # recorder left top width height log
     local recorder=$1 log=$6
     spawn RECORDER "$WINE" "$recorder" "$2" "$3" "$4" "$5" "$(winpath "$log")"
-    wait_for 30 grep -q '^ready' "$log" || fail "the click recorder did not start"
+    wait_for $((30 * WINE_LIMIT_FACTOR)) grep -q '^ready' "$log" || fail "the click recorder did not start"
 }
 
 # The clicks in a recorder's log, without its first line.
