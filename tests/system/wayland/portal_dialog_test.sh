@@ -9,6 +9,10 @@
 #   no window. "Allow Remote Interaction" and "Share" (granted): the window
 #   comes up, the position test lands exactly on the typed point of a native
 #   window filling the monitor, and a click run clicks there at its rate.
+#   The pointer goes through the compositor's input server (libei), which the
+#   portal hands out (ConnectToEIS), not through the portal's Notify calls;
+#   positions land exactly at the monitor's corners too; when GNOME ends the
+#   session mid-run, the clicks stop and a box says so.
 #   portal_dialog_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../x11/x11_lib.sh"
@@ -76,6 +80,9 @@ grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the li
 ! window_exists 2013-11.11 || fail "declined: a window appeared"
 
 # Granted: the switch, a moment for the dialog to take it, then Share.
+# What the program asks of the portal's remote control from here on.
+spawn CALLS dbus-monitor "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'" >"$SYSTEM_TEST_TMP/calls.log"
+wait_for 10 grep -q 'member=NameAcquired' "$SYSTEM_TEST_TMP/calls.log" || fail "dbus-monitor did not start"
 start_program_until_dialog GRANTED
 for attempt in 1 2 3; do
     answer_dialog key "$allow_interaction" wait 1000 key "$share"
@@ -86,11 +93,34 @@ done
 echo "granted (answered $attempt times)"
 sleep 1
 click_control "$window" CheckBox1
-type_into "$window" Edit1 437
-type_into "$window" Edit2 611
-click_control "$window" Button1
-sleep 0.5
-[ "$(last_position "$log")" = "437 611" ] || fail "granted: the position test went to ($(last_position "$log")), want (437 611)"
+for point in "437 611" "0 0" "1919 0" "0 1079" "1919 1079"; do
+    type_into "$window" Edit1 "${point% *}"
+    type_into "$window" Edit2 "${point#* }"
+    click_control "$window" Button1
+    sleep 0.5
+    [ "$(last_position "$log")" = "$point" ] || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
+done
 ! grep -q '^press' "$log" || fail "granted: the position test clicked"
 click_run_at "$window" "$log" 500 550
-echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program (position exact, $RUN_PRESSES clicks)"
+grep -q 'member=ConnectToEIS' "$SYSTEM_TEST_TMP/calls.log" || fail "granted: the program did not ask the portal for its input server"
+! grep -q 'member=NotifyPointer' "$SYSTEM_TEST_TMP/calls.log" ||
+    fail "granted: the pointer went through the portal's Notify calls: $(grep -o 'member=NotifyPointer[A-Za-z]*' "$SYSTEM_TEST_TMP/calls.log" | sort | uniq -c)"
+
+# GNOME ends the session mid-run: its portal back end, which made the
+# session in Mutter, goes away (Mutter lets no other client stop it), and
+# Mutter ends the session and its input connection.
+type_run "$window" 500 550 20 60000
+click_control "$window" Button1
+sleep 1
+[ "$(clicks_after "$log" 0 | grep -c '^press ' || true)" -gt "$RUN_PRESSES" ] || fail "the long run did not click"
+kill "$SPAWNED_GNOME_PORTAL"
+box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when GNOME ended the session"
+text=$(box_text "$box")
+echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+grep -q -e 'ended the input connection' -e 'closed the remote-control session' <<<"$text" || fail "the box does not say the session ended: $text"
+stopped=$(wc -l <"$log")
+sleep 1
+[ -z "$(clicks_after "$log" "$stopped")" ] || fail "clicks went on after the session ended: $(clicks_after "$log" "$stopped" | head -3)"
+close_box "$box"
+kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "the program ended with the session"
+echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program through libei (positions exact at the corners, $RUN_PRESSES clicks); its end mid-run told in a box"
