@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "platform/linux/wayland/wayland_input.h"
+
 namespace {
 
 // The server answers at once; a few seconds cover a loaded machine.
@@ -89,15 +91,14 @@ bool EisPointer::HandleEvents()
             if (absolute_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
                 absolute_ = ei_device_ref(device);
                 desk_ = {};
-                for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i) {
-                    const MonitorRect rect{static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
-                                           static_cast<int>(ei_region_get_width(region)), static_cast<int>(ei_region_get_height(region))};
-                    desk_.monitors.push_back(rect);
-                    // The program counts from the corner of the monitor at
-                    // the desktop's origin, else of the first.
-                    if (i == 0 || (rect.x == 0 && rect.y == 0))
-                        desk_.primary = rect;
-                }
+                for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i)
+                    desk_.monitors.push_back({static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
+                                              static_cast<int>(ei_region_get_width(region)), static_cast<int>(ei_region_get_height(region))});
+                // X and Y count from the output a Wayland client counts from.
+                if (const int primary = PrimaryOutputIndex(desk_.monitors); primary >= 0)
+                    desk_.primary = desk_.monitors[static_cast<size_t>(primary)];
+                else
+                    desk_.monitors.clear();
             }
             if (buttons_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_BUTTON))
                 buttons_ = device == absolute_ ? absolute_ : ei_device_ref(device);

@@ -31,7 +31,8 @@ public:
     EisPointer& operator=(const EisPointer&) = delete;
 
     // The monitors are the absolute device's regions, in the compositor's
-    // logical pixels; the first is taken for the primary.
+    // logical pixels; X and Y count from the one a Wayland client counts
+    // from (PrimaryOutputIndex).
     DeskLayout Desk() const { return desk_; }
     bool MoveTo(int x, int y);
     bool Button(std::uint32_t code, bool press);
