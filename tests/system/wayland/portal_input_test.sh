@@ -36,7 +36,7 @@ Start"
 # backend has none to give, and the calls below carry the pointer.
 version=$(dbus-send --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
     org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.RemoteDesktop string:version | awk '/uint32/ { print $3 }')
-if grep -q '^LIBEI_FOUND:INTERNAL=1$' "$build/CMakeCache.txt" && [ "${version:-0}" -ge 2 ]; then
+if build_has_libei "$build" && [ "${version:-0}" -ge 2 ]; then
     expected+="
 ConnectToEIS"
 fi

@@ -198,3 +198,9 @@ start_gnome_portal() {
     follow_into_desktop PORTAL
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
+
+# Succeeds when build $1 has libei built in (where the build found it): it
+# then takes the compositor's input server where the portal offers one.
+build_has_libei() { # BUILD
+    grep -q '^LIBEI_FOUND:INTERNAL=1$' "$1/CMakeCache.txt"
+}
