@@ -1,5 +1,5 @@
 // The benchmark's figures from the logs its runs leave behind, as Markdown
-// table rows, plus the few facts of the window's design the driver needs.
+// table rows.
 //
 //   bench_report header
 //   bench_report clicks PERIOD RUN MINE_LOG MINE_START THEIRS_LOG THEIRS_START
@@ -13,8 +13,6 @@
 //       during MINE's clicks and during THEIRS'
 //   bench_report per-1000 CPU_MS CLICKS          CPU ms per 1000 clicks
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
-//   bench_report caption | control NAME | rect NAME | form
-//                                             the window's design (design_query.h)
 //
 // Logs are click-target logs: one line per event, a press as "press BUTTON X
 // Y TIME" with the time in microseconds (the X click target's form, which the
@@ -34,7 +32,6 @@
 #include <vector>
 
 #include "bench/click_stats.h"
-#include "tests/system/design_query.h"
 
 namespace {
 
@@ -295,7 +292,7 @@ int Cost(const std::vector<std::string>& a)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|cost|per-1000|status-kb|caption|control|rect|form ...");
+        Fail("usage: bench_report header|clicks|single|samples|cpu-ms|cost|per-1000|status-kb ...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "header")
@@ -318,7 +315,5 @@ int main(int argc, char** argv)
     }
     if (command == "status-kb")
         return StatusField(args);
-    if (command == "caption" || command == "control" || command == "rect" || command == "form")
-        return AnswerDesignQuery(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     Fail("unknown command " + command);
 }

@@ -3,7 +3,7 @@
 # driving (tests/system/lib.sh: click_control, type_into, design, ...): a
 # Release build of what they run, a run of clicks, and waiting for the clicks
 # to end. Sourced by bench/run and scripts/soak; the driving ones after
-# tests/system/lib.sh, with DESIGN_QUERY set to the bench_report tool.
+# tests/system/lib.sh, with DESIGN_QUERY set to the tests' design_query tool.
 
 # Keys typed into the fields go fast: nothing is measured while typing.
 TYPE_DELAY_MS=2

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "input/SIMouseKeyboard.h"
+#include "ui/Button1Move.h"
 #include "ui/Errors.h"
 #include "ui/FieldNumber.h"
 #include "ui/FormDesign.h"
@@ -36,10 +37,6 @@ void SetDesignText(TEdit& edit, const char* text) { edit.Text = text; }
 void SetDesignText(TButton& button, const char* text) { button.Caption = text; }
 void SetDesignText(TCheckBox& box, const char* text) { box.Caption = text; }
 
-// The steps of the cursor move that a press of the button makes.
-constexpr std::int32_t MoveMaxStep = 2000;
-constexpr std::uint32_t MoveStepDelay = 0;
-
 } // namespace
 
 TForm1::TForm1(TimerHost& timers, InputConnection* input)
@@ -58,7 +55,7 @@ void TForm1::Button1Click()
     const std::int32_t y = StrToInt(Edit2.Text);
     const std::int32_t x = StrToInt(Edit1.Text);
     ReopenLostInput();
-    MoveCursorTo(x, y, MoveMaxStep, MoveStepDelay);
+    MoveCursorTo(x, y, Button1MoveMaxStep, Button1MoveStepDelay);
     if (CheckBox1.Checked)
         return; // position test only
     Timer1.SetInterval(FieldMilliseconds(Edit5));

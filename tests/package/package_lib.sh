@@ -25,11 +25,11 @@ deb_file() {
     dist_file "${CLICKER_PACKAGE}_${CLICKER_DEB_VERSION}_*.deb"
 }
 
-# The window's design is asked of the Linux build's bench_report (set
-# BENCH_REPORT, or build the linux preset first) through lib.sh's design.
-BENCH_REPORT=${BENCH_REPORT:-$PACKAGE_ROOT/build/linux/bench_report}
-[ -x "$BENCH_REPORT" ] || fail "no $BENCH_REPORT: build the linux preset first"
-DESIGN_QUERY=("$BENCH_REPORT")
+# The window's design is asked of the Linux build's design_query (set
+# CLICKER_DESIGN_QUERY, or build the linux preset first) through lib.sh's design.
+design_tool=${CLICKER_DESIGN_QUERY:-$PACKAGE_ROOT/build/linux/design_query}
+[ -x "$design_tool" ] || fail "no $design_tool: build the linux preset first"
+DESIGN_QUERY=("$design_tool")
 
 # Runs a command as root, through sudo when not root already.
 as_root() {

@@ -73,17 +73,19 @@ expect_points() { # WINDOW POINTS WHEN
 }
 
 # The whole change, step by step, under the running program's window $1.
-# The window's title bar at (986, 560) lies on the monitors until the
+# The window's title bar at its design place lies on the monitors until the
 # primary shrinks; then it goes wholly onto the primary, as near as fits.
 drive_layout_change() { # WINDOW PLACE
-    local window=$1 place=$2
-    expect_window_at "$place" "986 560" "at start"
+    local window=$1 place=$2 designed fitted
+    designed=$(design form | cut -d' ' -f1,2)
+    fitted=$(design_place_fitted 1024 768 | cut -d' ' -f1,2)
+    expect_window_at "$place" "$designed" "at start"
     expect_points "$window" "
 2000 500 2000 500
 1679 1049 1679 1049" "at start"
 
     change_layout 1024x768 --output DUMMY1 --off --output DUMMY0 --mode 1024x768
-    expect_window_at "$place" "824 560" "primary shrunk, second monitor removed"
+    expect_window_at "$place" "$fitted" "primary shrunk, second monitor removed"
     expect_points "$window" "
 2000 500 1023 500
 1023 767 1023 767
@@ -100,5 +102,5 @@ drive_layout_change() { # WINDOW PLACE
 1100 100 1100 100
 2303 1023 2303 1023
 100 1000 100 767" "second monitor moved right"
-    expect_window_at "$place" "824 560" "after every change"
+    expect_window_at "$place" "$fitted" "after every change"
 }

@@ -24,6 +24,8 @@ SYSTEM_TEST_LIB_LOADED=1
 
 # shellcheck source=tests/system/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+# shellcheck source=tests/system/test_data.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_data.sh"
 
 SYSTEM_TEST_PIDS=()
 SYSTEM_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/clicker-system.XXXXXX")
@@ -324,24 +326,24 @@ clicks_after() { # LOG FROM
     tail -n +"$(($2 + 1))" "$1" | grep -E '^(press|release) ' || true
 }
 
-# A run of 1000 ms every 20 ms at point (X, Y), as the click target logged
-# it after line FROM of LOG: 45 to 51 left presses, each released, all at
-# the point, the first to the last within the run, and none more a second
-# later. Sets RUN_PRESSES.
+# The click run (set_click_run) at point (X, Y), as the click target logged
+# it after line FROM of LOG: as many left presses as the run gives
+# (expect_click_run_presses), each released, all at the point, the first to
+# the last within the run, and none more a second later. Sets RUN_PRESSES.
 expect_click_run() { # LOG FROM X Y
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last length
     clicks=$(clicks_after "$log" "$from")
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
-    echo "run of 1000 ms every 20 ms: $presses presses, $releases releases"
-    [ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses left presses, want 45 to 51"
+    expect_click_run_presses "$presses" "left presses"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
     first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
     last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
     echo "first to last click: $(((last - first) / 1000)) ms"
-    [ $((last - first)) -le 1000000 ] || fail "clicks went on for $(((last - first) / 1000)) ms of a 1000 ms run"
+    read -r _ length < <(click_run_setting)
+    [ $((last - first)) -le $((length * 1000)) ] || fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run"
     sleep 1
     [ "$(clicks_after "$log" "$from" | grep -c '^press ' || true)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
     RUN_PRESSES=$presses
@@ -485,7 +487,7 @@ screenshot() {
 # ------------------------------------------------------------ driving a window
 # As a user does, with xdotool, on the window of the Linux or the Windows
 # program alike. Places and the caption come from the program's own design
-# table: set DESIGN_QUERY to the command that answers (bench_report, or
+# table: set DESIGN_QUERY to the command that answers (design_query, or
 # window_probe.exe design under Wine).
 
 DESIGN_QUERY=()
@@ -497,12 +499,21 @@ design() {
     local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
     answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
         [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
-            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's bench_report, or \"\$WINE\" window_probe.exe design)"
+            fail "no one to ask the design: set DESIGN_QUERY (the Linux build's design_query, or \"\$WINE\" window_probe.exe design)"
         answer=$("${DESIGN_QUERY[@]}" "$@" | tr -d '\r') && [ -n "$answer" ] ||
             fail "the design does not answer '$key'"
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
     }
     echo "$answer"
+}
+
+# The window's design place pulled wholly onto a primary screen of
+# WIDTH x HEIGHT, as near to it as fits, where the window opens when its
+# title bar would lie partly off that screen: "LEFT TOP WIDTH HEIGHT".
+design_place_fitted() { # WIDTH HEIGHT
+    local left top width height
+    read -r left top width height <<<"$(design form)"
+    echo "$(clamp "$left" 0 $(($1 - width))) $(clamp "$top" 0 $(($2 - height))) $width $height"
 }
 
 # The ids of the mapped windows whose name is exactly $1, one a line.

@@ -1,8 +1,8 @@
 #pragma once
 // What the input probes share: opening the services and handing them to the
 // mouse module, choosing the command named first, reading the points and
-// button codes they are given, and pressing and releasing the buttons
-// through the mouse module.
+// button codes they are given, and moving the cursor and pressing and
+// releasing the buttons through the mouse module as the program does.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "input/InputServices.h"
 #include "input/SIMouseKeyboard.h"
+#include "ui/Button1Move.h"
 
 inline bool ParseProbeNumber(const char* text, long long low, long long high, long long& value)
 {
@@ -40,18 +41,40 @@ inline bool ParseProbePoints(const char* tool, int count, char** args, std::vect
     return true;
 }
 
-// MouseButtonDown and MouseButtonUp for each code; false, after saying why,
-// on a code that is not a number, before anything is pressed.
+// The cursor move a press of the program's button makes, to (x, y).
+inline void ProbeMove(std::int32_t x, std::int32_t y)
+{
+    MoveCursorTo(x, y, Button1MoveMaxStep, Button1MoveStepDelay);
+}
+
+// A button code: left, right or middle by the module's own codes, or any
+// number (0-65535), so that codes naming no button can be sent too.
+inline bool ParseButtonCode(const char* text, std::uint16_t& code)
+{
+    const std::string name = text;
+    if (name == "left" || name == "right" || name == "middle") {
+        code = name == "left" ? VK_LBUTTON_CODE : name == "right" ? VK_RBUTTON_CODE : VK_MBUTTON_CODE;
+        return true;
+    }
+    long long number = 0;
+    if (!ParseProbeNumber(text, 0, 65535, number))
+        return false;
+    code = static_cast<std::uint16_t>(number);
+    return true;
+}
+
+// MouseButtonDown and MouseButtonUp for each code (ParseButtonCode); false,
+// after saying why, on a bad code, before anything is pressed.
 inline bool ProbeClicks(const char* tool, int count, char** args)
 {
     std::vector<std::uint16_t> codes;
     for (int i = 0; i < count; ++i) {
-        long long code = 0;
-        if (!ParseProbeNumber(args[i], 0, 65535, code)) {
-            std::fprintf(stderr, "%s: bad button code %s\n", tool, args[i]);
+        std::uint16_t code = 0;
+        if (!ParseButtonCode(args[i], code)) {
+            std::fprintf(stderr, "%s: bad button code %s (want left, right, middle or a number)\n", tool, args[i]);
             return false;
         }
-        codes.push_back(static_cast<std::uint16_t>(code));
+        codes.push_back(code);
     }
     for (const std::uint16_t code : codes) {
         MouseButtonDown(code);

@@ -22,7 +22,7 @@
 
 using unit_fixture::AbsoluteMove;
 using unit_fixture::AppTitle;
-using unit_fixture::FakeWorld;
+using unit_fixture::FormRig;
 using unit_fixture::LandingPoint;
 
 namespace {
@@ -31,13 +31,8 @@ constexpr std::int32_t Lowest = unit_fixture::Int32Min;
 constexpr std::int32_t Highest = unit_fixture::Int32Max;
 const std::string TimersRefused = "Not enough timers available.";
 
-// The fake platform with the main window on it, as the program starts.
-struct Rig : FakeWorld {
-    TForm1 form{timers};
-
-    // A press of "Stat", delivered as the message loop delivers it.
-    void Press() { Dispatch(form.ClickHandler("Button1")); }
-
+// The main window on the fake platform, as the program starts.
+struct Rig : FormRig {
     // The system behaves again; the window keeps what the user typed.
     void Heal()
     {
@@ -61,6 +56,7 @@ struct MoveFault {
     std::int32_t x, y, maxStep;
     std::size_t injections; // records offered to the system, exactly
     ScreenPoint landing;    // where the last of them puts the cursor
+    std::uint32_t delay = 0; // the pause after each step, in ms
 };
 
 const std::vector<MoveFault> MoveFaults{
@@ -68,7 +64,13 @@ const std::vector<MoveFault> MoveFaults{
     {"screen of 0 pixels",                        {0, 0},         {700, 300},     true,  false,  500,    550,    2000,    1,    {0, 0}},
     {"screen of 0 pixels, cursor at its origin",  {0, 0},         {0, 0},         true,  false,  500,    550,    2000,    0,    {0, 0}},
     {"screen of 0 pixels across only",            {0, 1080},      {700, 300},     true,  false,  500,    550,    2000,    1,    {0, 550}},
+    {"screen of 0 pixels, cursor near",           {0, 0},         {10, 10},       true,  false,  500,    550,    2000,    1,    {0, 0}},
+    {"screen of 0 pixels down only",              {1920, 0},      {10, 10},       true,  false,  500,    550,    2000,    1,    {500, 0}},
+    {"screen of negative size",                   {-3, -3},       {10, 10},       true,  false,  500,    550,    2000,    1,    {0, 0}},
     {"screen of 1 pixel",                         {1, 1},         {700, 300},     true,  false,  500,    550,    2000,    1,    {0, 0}},
+    {"screen of 1 pixel, cursor near",            {1, 1},         {10, 10},       true,  false,  500,    550,    2000,    1,    {0, 0}},
+    {"screen of 1 pixel, cursor on it",           {1, 1},         {0, 0},         true,  false,  500,    550,    2000,    0,    {0, 0}},
+    {"screen of 1 pixel across only",             {1, 1080},      {10, 10},       true,  false,  500,    550,    2000,    1,    {0, 550}},
     {"screen of 2 pixels",                        {2, 2},         {0, 0},         true,  false,  500,    550,    2000,    1,    {1, 1}},
     {"screen of 2 pixels, back to the origin",    {2, 2},         {1, 1},         true,  false,  -5,     -5,     2000,    1,    {0, 0}},
     {"screen of 2 pixels, one-pixel steps",       {2, 2},         {0, 0},         true,  false,  Highest, Highest, 1,     1,    {1, 1}},
@@ -80,16 +82,29 @@ const std::vector<MoveFault> MoveFaults{
     {"cursor unreadable",                         {1920, 1080},   {0, 0},         false, false,  4500,   100,    2000,    1,    {1919, 100}},
     {"cursor unreadable, one-pixel steps",        {1920, 1080},   {0, 0},         false, false,  4500,   100,    1,       1,    {1919, 100}},
     {"cursor unreadable, screen of 0 pixels",     {0, 0},         {0, 0},         false, false,  500,    550,    2000,    1,    {0, 0}},
+    {"cursor unreadable, wide: one move",         {7680, 4320},   {0, 0},         false, false,  4500,   100,    2000,    1,    {4500, 100}},
+    {"cursor unreadable, wide: one pause after it", {7680, 4320}, {0, 0},         false, false,  4500,   100,    2000,    1,    {4500, 100}, 3},
+    {"cursor unreadable, target off the screen",  {7680, 4320},   {0, 0},         false, false,  -50,    9000,   2000,    1,    {0, 4319}},
     {"every injection refused",                   {1920, 1080},   {0, 0},         true,  true,   1919,   1079,   2000,    1,    {0, 0}},
     {"every injection refused, one-pixel steps",  {1920, 1080},   {0, 0},         true,  true,   1919,   1079,   1,       1919, {0, 0}},
+    {"every injection refused, three steps",      {7680, 4320},   {0, 0},         true,  true,   4500,   100,    2000,    3,    {0, 0}},
+    {"far right and down",                        {1920, 1080},   {0, 0},         true,  false,  2000000000, 2000000000, 2000, 1, {1919, 1079}},
+    {"far right on a wide screen: two steps",     {3840, 2160},   {0, 0},         true,  false,  2000000000, 5,  2000,    2,    {3839, 5}},
+    {"far left and up",                           {1920, 1080},   {1000, 500},    true,  false,  -2000000000, -2000000000, 2000, 1, {0, 0}},
     {"lowest target",                             {1920, 1080},   {960, 540},     true,  false,  Lowest, Lowest, 2000,    1,    {0, 0}},
     {"highest target",                            {1920, 1080},   {960, 540},     true,  false,  Highest, Highest, 2000,  1,    {1919, 1079}},
+    {"highest target from the origin",            {1920, 1080},   {0, 0},         true,  false,  Highest, Highest, 2000,  1,    {1919, 1079}},
+    {"lowest target from the far corner",         {1920, 1080},   {1919, 1079},   true,  false,  Lowest, Lowest, 2000,    1,    {0, 0}},
+    {"cursor at the lowest end, no step limit",   {1920, 1080},   {Lowest, Lowest}, true, false, Highest, Highest, 0,     1,    {1919, 1079}},
     {"lowest x, highest y",                       {1920, 1080},   {960, 540},     true,  false,  Lowest, Highest, 2000,   1,    {0, 1079}},
     {"lowest x across a 2560 screen",             {2560, 1440},   {2559, 0},      true,  false,  Lowest, Highest, 2000,   2,    {0, 1439}},
     {"highest target in one-pixel steps",         {1920, 1080},   {1900, 1070},   true,  false,  Highest, Highest, 1,     19,   {1919, 1079}},
     {"MaxStep lowest",                            {1920, 1080},   {0, 0},         true,  false,  1919,   1079,   Lowest,  1,    {1919, 1079}},
+    {"MaxStep lowest, corner to corner, wide",    {7680, 4320},   {0, 4319},      true,  false,  7679,   0,      Lowest,  1,    {7679, 0}},
     {"MaxStep -1",                                {1920, 1080},   {0, 0},         true,  false,  1919,   1079,   -1,      1,    {1919, 1079}},
+    {"MaxStep -1, back to the origin, wide",      {7680, 4320},   {7679, 4319},   true,  false,  0,      0,      -1,      1,    {0, 0}},
     {"MaxStep 0",                                 {1920, 1080},   {0, 0},         true,  false,  1919,   1079,   0,       1,    {1919, 1079}},
+    {"MaxStep 0, however far, wide",              {7680, 4320},   {0, 0},         true,  false,  7000,   4000,   0,       1,    {7000, 4000}},
     {"MaxStep 1",                                 {1920, 1080},   {0, 0},         true,  false,  1919,   1079,   1,       1919, {1919, 1079}},
     {"MaxStep highest",                           {1920, 1080},   {0, 0},         true,  false,  1919,   1079,   Highest, 1,    {1919, 1079}},
     {"MaxStep highest to the lowest target",      {1920, 1080},   {1919, 1079},   true,  false,  Lowest, Lowest, Highest, 1,    {0, 0}},
@@ -150,10 +165,10 @@ TEST(FaultTable, MovesEndOnTheScreenInBoundedStepsAndTheNextPressWorks)
 
         // The fake throws once the row's count is passed: a loop that does
         // not end fails here instead of hanging.
-        EXPECT_NO_THROW(MoveCursorTo(row.x, row.y, row.maxStep, 0));
+        EXPECT_NO_THROW(MoveCursorTo(row.x, row.y, row.maxStep, row.delay));
 
         EXPECT_EQ(rig.input.injectionAttempts, row.injections);
-        EXPECT_TRUE(rig.input.sleeps.empty());
+        EXPECT_EQ(rig.input.sleeps, std::vector<std::uint32_t>(row.delay == 0 ? 0 : row.injections, row.delay));
         if (row.refuseInjection) {
             EXPECT_TRUE(rig.input.records.empty());
         } else {
@@ -194,7 +209,7 @@ struct Press {
     std::uint64_t thenMs = 100;  // virtual time that passes after the press
     std::size_t clicks = 0;      // left clicks that reach the system meanwhile
     bool clicking = false;       // the click timer has a system timer afterwards
-    bool stopping = false;       // the stop timer has one afterwards
+    bool stopping = false;       // the stop timer has one afterwards, and is enabled
     std::optional<std::uint32_t> clickPeriod{}; // the period it is served at
     std::optional<std::uint32_t> stopPeriod{};
     std::optional<std::size_t> attempts{}; // records offered, press and ticks
@@ -227,6 +242,15 @@ const std::vector<PressFault> PressFaults{
      {{.clicks = 20, .clicking = true, .stopping = true},
       {.timersLeft = 0, .period = "7", .message = TimersRefused, .thenMs = 8900},
       {.period = "7", .clicks = 14, .clicking = true, .stopping = true}}},
+    // The rest of the press is skipped: the new run length is not applied,
+    // so the run, without clicks, still ends 9000 ms after the first press;
+    // a press with the design values then clicks from 3200 ms to that end
+    // (the stop due at 9000 ms goes before the tick due then).
+    {"click timer refused on a new period and run length during a run",
+     {{.clicks = 20, .clicking = true, .stopping = true},
+      {.timersLeft = 0, .period = "10", .runLength = "3000", .message = TimersRefused, .thenMs = 3100,
+       .stopping = true, .stopPeriod = 9000u},
+      {.thenMs = 5800, .clicks = 1159}}},
     {"stop timer refused on a new run length during a run",
      {{.clicks = 20, .clicking = true, .stopping = true},
       {.timersLeft = 0, .runLength = "5000", .message = TimersRefused, .thenMs = 10000},
@@ -290,6 +314,7 @@ void ExpectTimers(const Rig& rig, const Press& press)
 {
     EXPECT_EQ(rig.timers.Running(rig.form.Timer1), press.clicking);
     EXPECT_EQ(rig.timers.Running(rig.form.Timer2), press.stopping);
+    EXPECT_EQ(rig.form.Timer2.Enabled(), press.stopping) << "the stop timer's flag";
     if (press.clickPeriod && press.clicking) {
         EXPECT_EQ(rig.timers.Period(rig.form.Timer1), *press.clickPeriod);
     }

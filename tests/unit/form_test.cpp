@@ -1,6 +1,6 @@
 // The main window's handlers over the fake platform: what a press of the
 // button does with the fields, how a click run goes from start to end, and
-// what a bad field or a refused timer leaves behind.
+// what a bad field leaves behind (the system's faults: faults_test.cpp).
 
 #include <algorithm>
 #include <cstdint>
@@ -15,9 +15,8 @@
 #include "ui/Unit1.h"
 
 using unit_fixture::AbsoluteMove;
-using unit_fixture::AppTitle;
-using unit_fixture::FakeWorld;
 using unit_fixture::Flags;
+using unit_fixture::FormRig;
 using unit_fixture::LandingPoint;
 using unit_fixture::LandingPoints;
 using unit_fixture::Started;
@@ -27,31 +26,21 @@ namespace {
 
 constexpr std::uint32_t LongestPeriod = 2147483647u;
 
-class ClickerWindow : public ::testing::Test {
+// The window on the fake platform; `connection` is the form's way into the
+// input stream (none for a platform that cannot lose it).
+class ClickerWindowOn : public ::testing::Test {
 protected:
-    FakeWorld world;
+    explicit ClickerWindowOn(InputConnection* connection) : world(connection) {}
+
+    FormRig world;
     FakeInputServices& input = world.input;
     FakeTimerHost& timers = world.timers;
-    TForm1 form{world.timers};
+    TForm1& form = world.form;
 
-    // A press of "Stat", delivered as the message loop delivers it.
-    void Press() { world.Dispatch(form.ClickHandler("Button1")); }
-
-    std::size_t Clicks() const { return input.leftClickTimes.size(); }
-
-    bool Idle() const
-    {
-        return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !timers.Running(form.Timer1) &&
-               !timers.Running(form.Timer2);
-    }
-
-    std::vector<std::string> ShownTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& shown : world.display.shown)
-            texts.push_back(shown.title + ": " + shown.text);
-        return texts;
-    }
+    void Press() { world.Press(); }
+    std::size_t Clicks() const { return world.Clicks(); }
+    bool Idle() const { return world.Idle(); }
+    std::vector<std::string> ShownTexts() const { return world.ShownTexts(); }
 
     std::vector<MouseRecord> MoveRecords() const
     {
@@ -70,6 +59,11 @@ protected:
     }
 };
 
+class ClickerWindow : public ClickerWindowOn {
+protected:
+    ClickerWindow() : ClickerWindowOn(nullptr) {}
+};
+
 std::string ConversionMessage(const std::string& text)
 {
     return "Project1: '" + text + "' is not a valid integer value.";
@@ -79,7 +73,7 @@ std::string ConversionMessage(const std::string& text)
 
 TEST_F(ClickerWindow, StartsWithTheDesignValuesAndIdle)
 {
-    EXPECT_EQ(form.Caption, "2013-11.11");
+    EXPECT_EQ(form.Caption, Form1Design().caption);
     EXPECT_EQ(form.Edit1.Text, "500");
     EXPECT_EQ(form.Edit2.Text, "550");
     EXPECT_EQ(form.Edit5.Text, "5");
@@ -160,13 +154,13 @@ TEST(ClickerWindowTable, ConvertsYBeforeXAndReportsTheFirstBadField)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("x '") + c.x + "', y '" + c.y + "'");
-        FakeWorld w;
-        TForm1 f(w.timers);
+        FormRig w;
+        TForm1& f = w.form;
         f.Edit1.Text = c.x;
         f.Edit2.Text = c.y;
         f.CheckBox1.Checked = true;
 
-        w.Dispatch(f.ClickHandler("Button1"));
+        w.Press();
 
         if (c.shown.empty()) {
             EXPECT_TRUE(w.display.shown.empty());
@@ -353,12 +347,12 @@ TEST(ClickerWindowTable, NegativeEntriesAreHugePeriodsThatNeverTick)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("period '") + c.period + "', length '" + c.length + "'");
-        FakeWorld w;
-        TForm1 f(w.timers);
+        FormRig w;
+        TForm1& f = w.form;
         f.Edit5.Text = c.period;
         f.Edit6.Text = c.length;
 
-        w.Dispatch(f.ClickHandler("Button1"));
+        w.Press();
 
         EXPECT_TRUE(w.display.shown.empty());
         EXPECT_EQ(f.Timer1.Interval(), c.interval1);
@@ -375,7 +369,7 @@ TEST(ClickerWindowTable, NegativeEntriesAreHugePeriodsThatNeverTick)
     }
 }
 
-// ---- Bad fields and refused timers ------------------------------------------
+// ---- Bad fields ------------------------------------------------------------
 
 TEST_F(ClickerWindow, ABadPeriodWhileIdleMovesTheCursorAndNothingElse)
 {
@@ -430,14 +424,14 @@ TEST(ClickerWindowTable, ABadRunLengthDuringARunRearmsOnlyAChangedPeriod)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("period '") + c.period + "'");
-        FakeWorld w;
-        TForm1 f(w.timers);
-        w.Dispatch(f.ClickHandler("Button1"));
+        FormRig w;
+        TForm1& f = w.form;
+        w.Press();
         w.timers.Advance(4002);
         f.Edit5.Text = c.period;
         f.Edit6.Text = "";
 
-        w.Dispatch(f.ClickHandler("Button1"));
+        w.Press();
 
         ASSERT_EQ(w.display.shown.size(), 1u);
         EXPECT_EQ(w.display.shown[0].text, "'' is not a valid integer value.");
@@ -447,61 +441,17 @@ TEST(ClickerWindowTable, ABadRunLengthDuringARunRearmsOnlyAChangedPeriod)
     }
 }
 
-TEST(ClickerWindowTable, ARefusedTimerIsShownAndTheRestOfThePressIsSkipped)
-{
-    struct Case {
-        const char* what;
-        int timersGranted;
-    };
-    const Case cases[] = {
-        {"no timer at all: the click timer is refused", 0},
-        {"one timer: the stop timer is refused, so the run stops too", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeWorld w;
-        TForm1 f(w.timers);
-        w.timers.timersLeft = c.timersGranted;
-
-        w.Dispatch(f.ClickHandler("Button1"));
-        w.timers.Advance(20000);
-
-        ASSERT_EQ(w.display.shown.size(), 1u);
-        EXPECT_EQ(w.display.shown[0].title, AppTitle);
-        EXPECT_EQ(w.display.shown[0].text, "Not enough timers available.");
-        EXPECT_FALSE(w.timers.Running(f.Timer1));
-        EXPECT_FALSE(w.timers.Running(f.Timer2));
-        EXPECT_FALSE(f.Timer2.Enabled()) << "the press went on after the refusal";
-        EXPECT_EQ(w.input.leftClickTimes.size(), 0u);
-    }
-}
-
-TEST_F(ClickerWindow, ARefusedRearmDuringARunStopsTheClicksButNotTheEnd)
-{
-    RunFor(4000);
-    timers.timersLeft = 0;
-    form.Edit5.Text = "10";
-    form.Edit6.Text = "3000";
-
-    Press();
-    const std::size_t clicks = Clicks();
-
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Project1: Not enough timers available."});
-    EXPECT_FALSE(timers.Running(form.Timer1));
-    EXPECT_EQ(form.Timer2.Interval(), 9000u) << "the run length was applied after the refusal";
-    timers.Advance(5000);
-    EXPECT_EQ(Clicks(), clicks);
-    EXPECT_TRUE(Idle());
-}
+// Timers the system refuses, on a press while idle and during a run, are
+// rows of the fault table (faults_test.cpp).
 
 // ---- Order of timer calls ---------------------------------------------------
 
 TEST(ClickerWindowOrder, TheRunArmsTheClickTimerFirstAndTheStopTimerStopsItFirst)
 {
-    FakeWorld world;
-    TForm1 form(world.timers);
+    FormRig world;
+    TForm1& form = world.form;
 
-    world.Dispatch(form.ClickHandler("Button1"));
+    world.Press();
     ASSERT_EQ(world.timers.calls, (std::vector<FakeTimerHost::Call>{Started(form.Timer1), Started(form.Timer2)}));
 
     world.timers.calls.clear();
@@ -524,24 +474,21 @@ TEST_F(ClickerWindow, AClickTickPressesAndReleasesTheLeftButtonWhereTheCursorIs)
 
 // ---- A lost way into the input stream ---------------------------------------
 
-class LostInput : public ClickerWindow {
-protected:
+// The connection comes first: the form holds on to it.
+struct LostInputConnection {
     FakeInputConnection connection;
-    TForm1 form{world.timers, &connection};
+};
 
-    void Press() { world.Dispatch(form.ClickHandler("Button1")); }
+class LostInput : private LostInputConnection, public ClickerWindowOn {
+protected:
+    LostInput() : ClickerWindowOn(&connection) {}
+    using LostInputConnection::connection;
 
     // The platform's notice, delivered as the message loop delivers events.
     void Lose(const std::string& reason)
     {
         connection.lost = true;
         world.Dispatch([&] { form.InputLost(reason); });
-    }
-
-    bool Idle() const
-    {
-        return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !timers.Running(form.Timer1) &&
-               !timers.Running(form.Timer2);
     }
 };
 
@@ -606,22 +553,19 @@ TEST(LostInputTable, APressAfterALoss)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeWorld w;
         FakeInputConnection connection;
-        TForm1 form{w.timers, &connection};
+        FormRig w(&connection);
+        TForm1& form = w.form;
         connection.lost = true;
         w.Dispatch([&] { form.InputLost("lost"); });
         connection.refusal = c.refusal;
         form.Edit2.Text = c.y;
         form.CheckBox1.Checked = c.positionTest;
 
-        w.Dispatch(form.ClickHandler("Button1"));
+        w.Press();
 
         EXPECT_EQ(connection.reopens, c.reopens);
-        std::vector<std::string> shown;
-        for (std::size_t i = 1; i < w.display.shown.size(); ++i)
-            shown.push_back(w.display.shown[i].title + ": " + w.display.shown[i].text);
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(w.ShownTexts(1), c.shown);
         EXPECT_EQ(!w.input.records.empty(), c.moved);
         EXPECT_EQ(form.Timer1.Enabled() && form.Timer2.Enabled(), c.running);
         EXPECT_EQ(connection.lost, c.reopens == 0 || !c.refusal.empty());

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "input/SIMouseKeyboard.h"
+#include "shared_data.h"
 #include "test_platform.h"
+#include "ui/Button1Move.h"
 #include "ui/WindowPlacement.h"
 
 using unit_fixture::DeskLandingPoint;
@@ -24,19 +26,43 @@ using unit_fixture::Int32Min;
 constexpr std::uint32_t PrimaryMove = unit_fixture::AbsoluteMove;
 constexpr std::uint32_t VirtualDeskMove = PrimaryMove | MOUSE_VIRTUALDESK;
 
-// Four monitors as Windows reports them from the primary's corner: a primary
-// of 1920 x 1200, one left of it and lower, one above it, one right of it.
-const ScreenSize Primary{1920, 1200};
-const ScreenRect Left{-1920, 100, 1920, 1080};
-const ScreenRect Top{160, -900, 1600, 900};
-const ScreenRect Right{1920, 0, 1280, 1024};
-const ScreenRect VirtualScreen{-1920, -900, 5120, 2100};
+// Four monitors as Windows reports them from the primary's corner, the
+// primary not at the top-left (the system tests' desk too).
+const shared_data::Desk Desk = shared_data::FourMonitorDesk();
+const ScreenSize Primary{Desk.monitors.front().rect.width, Desk.monitors.front().rect.height};
+const ScreenRect VirtualScreen = Desk.virtualScreen;
+
+std::vector<ScreenRect> OtherMonitors()
+{
+    std::vector<ScreenRect> others;
+    for (std::size_t i = 1; i < Desk.monitors.size(); ++i)
+        others.push_back(Desk.monitors[i].rect);
+    return others;
+}
+
+ScreenPoint CentreOf(const ScreenRect& m)
+{
+    return {m.x + m.width / 2, m.y + m.height / 2};
+}
 
 void SetUpFourMonitors(FakeInputServices& input)
 {
     input.screen = Primary;
-    input.otherMonitors = {Left, Top, Right};
+    input.otherMonitors = OtherMonitors();
     input.virtualScreen = VirtualScreen;
+}
+
+TEST(Monitors, TheDeskHasItsPrimaryAtTheOriginAndEveryMonitorOnTheVirtualScreen)
+{
+    ASSERT_EQ(Desk.monitors.size(), 4u);
+    EXPECT_EQ(Desk.monitors.front().rect.x, 0);
+    EXPECT_EQ(Desk.monitors.front().rect.y, 0);
+    for (const auto& m : Desk.monitors) {
+        EXPECT_GE(m.rect.x, VirtualScreen.x) << m.name;
+        EXPECT_GE(m.rect.y, VirtualScreen.y) << m.name;
+        EXPECT_LE(m.rect.x + m.rect.width, VirtualScreen.x + VirtualScreen.width) << m.name;
+        EXPECT_LE(m.rect.y + m.rect.height, VirtualScreen.y + VirtualScreen.height) << m.name;
+    }
 }
 
 // Corners, centre and a few odd inner points of a monitor.
@@ -88,18 +114,10 @@ std::optional<std::string> CheckArrival(FakeInputServices& input, ScreenPoint ta
 
 TEST(Monitors, EveryTargetOnEveryMonitorLandsExactly)
 {
-    struct Monitor {
-        const char* name;
-        ScreenRect rect;
-        ScreenPoint startFrom; // the cursor, on another monitor
-    };
-    const Monitor monitors[] = {
-        {"primary", {0, 0, Primary.width, Primary.height}, {3000, 1000}},
-        {"left", Left, {500, 550}},
-        {"top", Top, {-1900, 1100}},
-        {"right", Right, {-5, 150}},
-    };
-    for (const auto& monitor : monitors) {
+    for (std::size_t i = 0; i < Desk.monitors.size(); ++i) {
+        const auto& monitor = Desk.monitors[i];
+        // The cursor starts on another monitor: the next one's centre.
+        const ScreenPoint startFrom = CentreOf(Desk.monitors[(i + 1) % Desk.monitors.size()].rect);
         std::vector<ScreenPoint> targets = PointsOf(monitor.rect);
         const std::vector<ScreenPoint> cross = CrossOf(monitor.rect);
         targets.insert(targets.end(), cross.begin(), cross.end());
@@ -107,9 +125,9 @@ TEST(Monitors, EveryTargetOnEveryMonitorLandsExactly)
         for (const ScreenPoint target : targets) {
             FakeWorld w;
             SetUpFourMonitors(w.input);
-            w.input.cursor = monitor.startFrom;
+            w.input.cursor = startFrom;
 
-            MoveCursorTo(target.x, target.y, 2000, 0);
+            MoveCursorTo(target.x, target.y, Button1MoveMaxStep, Button1MoveStepDelay);
 
             const auto fault = CheckArrival(w.input, target, monitor.rect.x == 0 && monitor.rect.y == 0);
             if (fault && ++misses <= 5)
@@ -121,32 +139,13 @@ TEST(Monitors, EveryTargetOnEveryMonitorLandsExactly)
 
 TEST(Monitors, TargetsOnNoMonitorGoToTheNearestMonitorPixelWhereverTheCursorWas)
 {
-    struct Case {
-        const char* what;
-        ScreenPoint target;
-        ScreenPoint arrival;
-    };
-    const Case cases[] = {
-        {"gap above the left monitor, nearer to it", {-100, 50}, {-100, 100}},
-        {"gap above the left monitor, nearer to the primary", {-10, 50}, {0, 50}},
-        {"gap left of the top monitor", {100, -100}, {160, -100}},
-        {"gap right of the top monitor, nearer to it", {1800, -50}, {1759, -50}},
-        {"gap between top and right, nearest the primary", {1900, -10}, {1900, 0}},
-        {"below the right monitor", {2500, 1100}, {2500, 1023}},
-        {"below the left monitor", {-500, 1190}, {-500, 1179}},
-        {"below the left monitor, a pixel from the primary", {-1, 1190}, {0, 1190}},
-        {"as far from the primary as from the right: the primary", {1925, 1029}, {1919, 1029}},
-        {"far up and left", {-5000, -5000}, {-1920, 100}},
-        {"far right", {10000, 500}, {3199, 500}},
-        {"far down", {1000, 5000}, {1000, 1199}},
-        {"far down and left", {-3000, 5000}, {-1920, 1179}},
-        {"the highest int32 point", {Int32Max, Int32Max}, {3199, 1023}},
-        {"the lowest int32 point", {Int32Min, Int32Min}, {-1920, 100}},
-        {"lowest x, highest y", {Int32Min, Int32Max}, {-1920, 1179}},
-        {"straight up, far", {0, Int32Min}, {160, -900}},
-    };
-    const std::optional<ScreenPoint> cursors[] = {ScreenPoint{500, 550}, ScreenPoint{-1900, 1100},
-                                                  ScreenPoint{3100, 10}, ScreenPoint{-100, 50}, std::nullopt};
+    const std::vector<shared_data::Gap> cases = shared_data::FourMonitorGaps();
+    // The cursor on each monitor, in a gap, or where it cannot be read.
+    std::vector<std::optional<ScreenPoint>> cursors;
+    for (const auto& m : Desk.monitors)
+        cursors.push_back(CentreOf(m.rect));
+    cursors.push_back(cases.front().target);
+    cursors.push_back(std::nullopt);
     for (const auto& c : cases)
         for (const auto& cursor : cursors) {
             SCOPED_TRACE(::testing::Message() << c.what << ", cursor " << (cursor ? *cursor : ScreenPoint{}));
@@ -156,7 +155,7 @@ TEST(Monitors, TargetsOnNoMonitorGoToTheNearestMonitorPixelWhereverTheCursorWas)
             w.input.cursor = cursor.value_or(ScreenPoint{});
             w.input.injectionLimit = 100;
 
-            MoveCursorTo(c.target.x, c.target.y, 2000, 0);
+            MoveCursorTo(c.target.x, c.target.y, Button1MoveMaxStep, Button1MoveStepDelay);
 
             ASSERT_FALSE(w.input.records.empty());
             EXPECT_EQ(DeskLandingPoint(w.input.records.back(), w.input), c.arrival);
@@ -228,7 +227,7 @@ TEST(WindowPlacement, KeepsTheDesignPositionWhileTheTitleBarCanBeGrabbed)
         ScreenPoint place;
     };
     const Case cases[] = {
-        {"the four monitors", Primary, {Left, Top, Right}, {986, 560}},
+        {"the four monitors", Primary, OtherMonitors(), {986, 560}},
         {"one monitor just large enough", {1186, 684}, {}, {986, 560}},
         {"title bar on the primary, the rest below it", {1186, 590}, {}, {986, 560}},
         {"title bar a pixel short of the primary", {1186, 589}, {}, {986, 465}},

@@ -55,9 +55,6 @@ TEST(MouseSteps, StepTowardsTheTargetAxisByAxis)
         {"backwards on both axes", wide, {7000, 4000}, {500, 550}, 2000, 0,
          {{5000, 2000}, {3000, 550}, {1000, 550}, {500, 550}}},
         {"MaxStep 1 walks pixel by pixel", fullHd, {0, 0}, {3, 1}, 1, 0, {{1, 1}, {2, 1}, {3, 1}}},
-        {"MaxStep 0: one event however far", wide, {0, 0}, {7000, 4000}, 0, 0, {{7000, 4000}}},
-        {"MaxStep -1: one event", wide, {7679, 4319}, {0, 0}, -1, 0, {{0, 0}}},
-        {"MaxStep at its lowest: one event", wide, {0, 4319}, {7679, 0}, Int32Min, 0, {{7679, 0}}},
         {"each of n steps pauses after its event", wide, {0, 0}, {4500, 100}, 2000, 7,
          {{2000, 100}, {4000, 100}, {4500, 100}}},
         {"a single step pauses once", fullHd, {0, 0}, {5, 5}, 2000, 250, {{5, 5}}},
@@ -126,95 +123,11 @@ TEST_F(MouseInput, ReadsTheScreenSizeForEachMove)
     EXPECT_EQ(LandingPoint(input.records[1], {2560, 1440}), (ScreenPoint{2500, 1400}));
 }
 
-// ---- Screens and targets at the limits ------------------------------------
-
-struct LimitCase {
-    const char* what;
-    ScreenSize screen;
-    ScreenPoint cursor;
-    ScreenPoint target;
-    std::int32_t maxStep;
-    std::size_t mostEvents;
-    ScreenPoint arrival; // pixel the last event lands on
-};
-
-TEST(MouseSteps, BringTargetsOntoTheScreenAndSurviveTinyScreens)
-{
-    const LimitCase cases[] = {
-        {"far right and down", {1920, 1080}, {0, 0}, {2000000000, 2000000000}, 2000, 1, {1919, 1079}},
-        {"far right on a wide screen: two steps", {3840, 2160}, {0, 0}, {2000000000, 5}, 2000, 2, {3839, 5}},
-        {"far left and up", {1920, 1080}, {1000, 500}, {-2000000000, -2000000000}, 2000, 1, {0, 0}},
-        {"the extreme int32 target", {1920, 1080}, {0, 0}, {Int32Max, Int32Max}, 2000, 1, {1919, 1079}},
-        {"the lowest int32 target", {1920, 1080}, {1919, 1079}, {Int32Min, Int32Min}, 2000, 1, {0, 0}},
-        {"cursor at the far negative end, no step limit", {1920, 1080}, {Int32Min, Int32Min}, {Int32Max, Int32Max}, 0,
-         2, {1919, 1079}},
-        {"screen of 0 x 0 pixels", {0, 0}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
-        {"screen of 1 x 1 pixel", {1, 1}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
-        {"one pixel wide", {1, 1080}, {10, 10}, {500, 550}, 2000, 1, {0, 550}},
-        {"no pixel high", {1920, 0}, {10, 10}, {500, 550}, 2000, 1, {500, 0}},
-        {"negative size", {-3, -3}, {10, 10}, {500, 550}, 2000, 1, {0, 0}},
-        {"tiny screen, cursor already at the origin", {1, 1}, {0, 0}, {500, 550}, 2000, 0, {0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeWorld w;
-        w.input.screen = c.screen;
-        w.input.cursor = c.cursor;
-        w.input.injectionLimit = 100; // stepping towards an unreachable point fails here
-
-        MoveCursorTo(c.target.x, c.target.y, c.maxStep, 0);
-
-        EXPECT_LE(w.input.records.size(), c.mostEvents);
-        if (c.mostEvents == 0) {
-            EXPECT_TRUE(w.input.records.empty());
-            continue;
-        }
-        ASSERT_FALSE(w.input.records.empty());
-        const MouseRecord& last = w.input.records.back();
-        EXPECT_GE(last.dx, 1);
-        EXPECT_GE(last.dy, 1);
-        EXPECT_EQ(LandingPoint(last, c.screen), c.arrival);
-    }
-}
-
-TEST(MouseSteps, UnreadableCursorGivesOneMoveStraightToTheTarget)
-{
-    struct Case {
-        const char* what;
-        ScreenPoint target;
-        std::uint32_t delay;
-        ScreenPoint arrival;
-    };
-    const Case cases[] = {
-        {"far target, no pause", {4500, 100}, 0, {4500, 100}},
-        {"with a pause after it", {4500, 100}, 3, {4500, 100}},
-        {"off the screen", {-50, 9000}, 0, {0, 4319}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeWorld w;
-        w.input.screen = {7680, 4320};
-        w.input.cursorReadable = false;
-
-        MoveCursorTo(c.target.x, c.target.y, 2000, c.delay);
-
-        ASSERT_EQ(w.input.records.size(), 1u);
-        EXPECT_EQ(w.input.records[0].dwFlags, AbsoluteMove);
-        EXPECT_EQ(LandingPoint(w.input.records[0], w.input.screen), c.arrival);
-        EXPECT_EQ(w.input.sleeps, std::vector<std::uint32_t>(c.delay == 0 ? 0 : 1, c.delay));
-    }
-}
-
-TEST_F(MouseInput, RefusedInjectionsDoNotStopTheMove)
-{
-    input.screen = {7680, 4320};
-    input.refuseInjection = true;
-
-    MoveCursorTo(4500, 100, 2000, 0);
-
-    EXPECT_EQ(input.injectionAttempts, 3u);
-    EXPECT_TRUE(input.records.empty());
-}
+// ---- Faults ----------------------------------------------------------------
+// Tiny and negative screens, targets and cursors at the 32-bit ends, step
+// limits of 0 and below, a cursor that cannot be read and refused injections
+// are rows of the fault table (faults_test.cpp), which also checks that the
+// next press works.
 
 // ---- Buttons and record fields ---------------------------------------------
 

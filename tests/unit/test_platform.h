@@ -1,7 +1,6 @@
 #pragma once
-// The fake platform assembled once for the unit tests: one virtual clock
-// shared by the input services and the timers, an error display that keeps
-// what it shows, and the mouse module bound to these services.
+// The unit tests' view of the fake platform (tests/fake/form_rig.h) and what
+// they read from the records it keeps.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "input/SIMouseKeyboard.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/fake/form_rig.h"
 #include "ui/Errors.h"
 
 namespace unit_fixture {
@@ -25,16 +25,8 @@ constexpr std::uint32_t AbsoluteMove = MOUSE_MOVE | MOUSE_ABSOLUTE;
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
-struct FakeWorld {
-    VirtualClock clock;
-    FakeInputServices input{clock};
-    FakeErrorDisplay display;
-    FakeTimerHost timers{clock, display};
-    MouseModuleBinding mouse{input};
-
-    // Runs a handler the way the message loop does.
-    void Dispatch(const std::function<void()>& handler) { DispatchEvent(display, AppTitle, handler); }
-};
+using ::FakeWorld;
+using ::FormRig;
 
 // What the system makes of an absolute coordinate on an axis `extent`
 // pixels long: it rounds down and keeps the cursor on the screen; a screen

@@ -14,6 +14,7 @@
 
 #include "platform/qt/qt_error_display.h"
 #include "platform/qt/qt_timer_host.h"
+#include "ui/FormDesign.h"
 #include "widget_fixture.h"
 
 namespace {
@@ -106,10 +107,11 @@ TEST(Form1WindowDesign, WindowHasCaptionPlaceOuterSizeAndStaysOnTop)
     FakeWindowWorld world;
     world.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&world.window));
-    EXPECT_EQ(world.window.windowTitle(), QString("2013-11.11"));
+    const FormDesign& design = Form1Design();
+    EXPECT_EQ(world.window.windowTitle(), QString::fromUtf8(design.caption));
     // The offscreen platform reports a thin frame of its own: the design's
     // size is the outer one, frame included.
-    EXPECT_EQ(world.window.frameGeometry(), QRect(986, 560, 200, 124));
+    EXPECT_EQ(world.window.frameGeometry(), QRect(design.left, design.top, design.width, design.height));
     const Qt::WindowFlags flags = world.window.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     // No customised frame: the system's border, menu, minimise and maximise.

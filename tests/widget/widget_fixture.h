@@ -11,24 +11,17 @@
 #include <optional>
 #include <string>
 
-#include "input/SIMouseKeyboard.h"
-#include "tests/fake/fake_platform.h"
 #include "platform/qt/qt_form1_window.h"
-#include "ui/Unit1.h"
+#include "tests/fake/form_rig.h"
 
 namespace widget_fixture {
 
 using ::AppTitle;
 
-// The window with fake input and fake (virtual-clock) timers: every
-// injected record and every timer start is visible to the test.
-struct FakeWindowWorld {
-    VirtualClock clock;
-    FakeInputServices input{clock};
-    FakeErrorDisplay display;
-    FakeTimerHost timers{clock, display};
-    MouseModuleBinding mouse{input};
-    TForm1 form{timers};
+// The Qt window on the unit tests' form rig, with fake input and fake
+// (virtual-clock) timers: every injected record and every timer start is
+// visible to the test.
+struct FakeWindowWorld : FormRig {
     QtForm1Window window{form, display, AppTitle};
 
     template <typename T>

@@ -23,18 +23,8 @@ start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$probe" screen)" = "$width $height" ] || fail "the services report a primary screen of $("$probe" screen)"
 
-# Targets: the corners, points across the output, the last pixel row and
-# column, and points far off it on every side.
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
-)
-for ((x = 3; x < width; x += 97)); do
-    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid every 97 by 89 pixels.
+read -r -a targets <<<"$(screen_targets "$width" "$height" 97 89 | tr '\n' ' ')"
 
 # Each target as the window should see it: on the output's nearest pixel,
 # and no motion when that is where the pointer already stands.
@@ -61,14 +51,14 @@ for ((i = 0; i < ${#expected[@]} || i < ${#seen[@]}; i++)); do
 done
 [ "$errors" -eq 0 ] || fail "$errors of ${#expected[@]} moves missed their pixel on $kind"
 
-# Buttons: codes that name no button bring nothing; 1, 2, 4 are left,
-# right, middle, which the window numbers 1, 3, 2.
+# Buttons: codes that name no button bring nothing; left, right, middle
+# (the module's own codes) arrive as the buttons the window numbers 1, 3, 2.
 bx=$((width * 5 / 8))
 by=$((height / 2 + 10))
 "$probe" move "$bx" "$by"
 from=$(wc -l <"$log")
 "$probe" click 0 3 8
-"$probe" click 1 0 2 3 4 8
+"$probe" click left 0 right 3 middle 8
 sleep 0.3
 expected_buttons=$(printf '%s\n' "press 1 $bx $by" "release 1 $bx $by" "press 3 $bx $by" "release 3 $bx $by" \
     "press 2 $bx $by" "release 2 $bx $by")
@@ -77,4 +67,4 @@ if [ "$actual" != "$expected_buttons" ]; then
     printf 'buttons seen:\n%s\nwanted:\n%s\n' "$actual" "$expected_buttons" >&2
     fail "button codes did not arrive as the matching buttons on $kind"
 fi
-echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); button codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"
+echo "PASS: ${#expected[@]} moves exact on $kind (${width}x$height logical pixels, scale $scale); left, right, middle arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

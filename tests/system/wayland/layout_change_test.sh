@@ -20,7 +20,7 @@ second_log=$SYSTEM_TEST_TMP/second.log
 start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 click_control "$window" CheckBox1
 

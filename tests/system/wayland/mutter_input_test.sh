@@ -22,23 +22,16 @@ start_native_window "$build/wayland_click_target" "$log" --fullscreen
 
 [ "$("$build/remote_desktop_probe" mutter size)" = "$width $height" ] || fail "the stream's size is not $width $height"
 
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648
-)
-for ((x = 3; x < width; x += 197)); do
-    for ((y = 5; y < height; y += 179)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid coarser than the other
+# input tests' (each target here is a click too).
+read -r -a targets <<<"$(screen_targets "$width" "$height" 197 179 | tr '\n' ' ')"
 
 steps=()
 expected=""
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     tx=${targets[i]}
     ty=${targets[i + 1]}
-    steps+=(move "$tx" "$ty" click 1)
+    steps+=(move "$tx" "$ty" click left)
     expected+="$(clamp "$tx" 0 $((width - 1))) $(clamp "$ty" 0 $((height - 1)))"$'\n'
 done
 # This seat has no mouse of its own: it gains the session's pointer a moment
@@ -57,10 +50,10 @@ fi
 releases=$(tail -n +"$((from + 1))" "$log" | grep -c '^release 1 ' || true)
 [ "$releases" -eq "$moves" ] || fail "$moves presses but $releases releases"
 
-# Button codes: 1, 2, 4 are left, right, middle (X numbers them 1, 3, 2);
-# 0, 3, 8 bring nothing.
+# Button codes: left, right, middle (the module's own codes) arrive as
+# the buttons X numbers 1, 3, 2; 0, 3, 8 bring nothing.
 from=$(wc -l <"$log")
-"$build/remote_desktop_probe" mutter "${settle[@]}" move 700 400 click 0 click 3 click 8 click 1 click 0 click 2 click 3 click 4 click 8 wait 300
+"$build/remote_desktop_probe" mutter "${settle[@]}" move 700 400 click 0 click 3 click 8 click left click 0 click right click 3 click middle click 8 wait 300
 wait_quiet "$log" 300 10 || fail "the target kept getting events"
 actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
 wanted="press 1 700 400
@@ -70,4 +63,4 @@ release 3 700 400
 press 2 700 400
 release 2 700 400"
 [ "$actual" = "$wanted" ] || fail "button codes arrived as: $actual"
-echo "PASS: $moves clicks exact on $size through Mutter's remote desktop; codes 1 2 4 arrived as buttons 1 3 2, codes 0 3 8 brought nothing"
+echo "PASS: $moves clicks exact on $size through Mutter's remote desktop; left, right, middle arrived as buttons 1 3 2, codes 0 3 8 brought nothing"

@@ -15,7 +15,7 @@ log=$SYSTEM_TEST_TMP/pointer.log
 start_compositor mutter 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$log" --fullscreen
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 
 echo "== PipeWire ends during a run"
@@ -36,7 +36,7 @@ kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended with PipeWire"
 
 echo "== PipeWire is back: the next press opens a new session"
 start_pipewire
-set_run "$window" 20 1000
+set_click_run "$window"
 from=$(wc -l <"$log")
 click_control "$window" Button1
 sleep 2

@@ -78,7 +78,7 @@ echo "declined (Escape tried $attempt times): status $status, '$message'"
 [ "$status" -eq 1 ] || fail "declined: the program ended with status $status"
 [ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
 grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
-! window_exists 2013-11.11 || fail "declined: a window appeared"
+! window_exists "$(design caption)" || fail "declined: a window appeared"
 
 # Granted: the switch, a moment for the dialog to take it, then Share.
 # What the program asks of the portal's remote control from here on.
@@ -87,7 +87,7 @@ wait_for 10 grep -q 'member=NameAcquired' "$SYSTEM_TEST_TMP/calls.log" || fail "
 start_program_until_dialog GRANTED
 for attempt in 1 2 3; do
     answer_dialog key "$allow_interaction" wait 1000 key "$share"
-    ! window=$(wait_window 2013-11.11 10) || break
+    ! window=$(wait_window "$(design caption)" 10) || break
     kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "granted: the program ended: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 done
 [ -n "$window" ] || fail "granted: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"

@@ -45,14 +45,14 @@ NotifyPointerMotion dx=0 dy=0"
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     tx=${targets[i]}
     ty=${targets[i + 1]}
-    steps+=(move "$tx" "$ty" click 1)
+    steps+=(move "$tx" "$ty" click left)
     expected+="
 NotifyPointerMotionAbsolute stream=42 x=$(clamp "$tx" 0 $((width - 1))) y=$(clamp "$ty" 0 $((height - 1)))
 NotifyPointerButton button=272 state=1
 NotifyPointerButton button=272 state=0"
 done
-# Codes 0, 3, 8 name no button; 2 and 4 are right and middle.
-steps+=(click 0 click 2 click 3 click 4 click 8)
+# Codes 0, 3, 8 name no button.
+steps+=(click 0 click right click 3 click middle click 8)
 expected+="
 NotifyPointerButton button=273 state=1
 NotifyPointerButton button=273 state=0

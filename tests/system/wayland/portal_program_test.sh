@@ -47,7 +47,7 @@ grep -q '^Close$' "$backend_log" || fail "the refused session was not closed: $(
 echo grant >"$answer"
 : >"$backend_log"
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear after the grant"
+window=$(clicker_window) || fail "the program's window did not appear after the grant"
 sleep 1
 type_into "$window" Edit1 437
 type_into "$window" Edit2 611
@@ -59,15 +59,14 @@ moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
 ! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
 
-set_run "$window" 20 1000
+set_click_run "$window"
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2
 wait_quiet "$backend_log" 300 10 || true
 presses=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 releases=$(grep -c '^NotifyPointerButton button=272 state=0$' "$backend_log" || true)
-echo "granted: run of 1000 ms every 20 ms sent $presses presses, $releases releases"
-[ "$presses" -ge 45 ] && [ "$presses" -le 51 ] || fail "$presses presses, want 45 to 51"
+expect_click_run_presses "$presses" "granted"
 [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
 [ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 2 ] ||
     fail "the run's move did not go to 437 611: $(grep Absolute "$backend_log")"
@@ -94,13 +93,12 @@ kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after the sess
 echo "== the next press of Stat asks the desktop again"
 echo grant >"$answer"
 : >"$backend_log"
-set_run "$window" 20 1000
+set_click_run "$window"
 click_control "$window" Button1
 sleep 2
 wait_quiet "$backend_log" 300 10 || true
 [ "$(grep -c '^Start$' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
 again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
-echo "after the new grant: $again presses"
-[ "$again" -ge 45 ] && [ "$again" -le 51 ] || fail "$again presses after the new grant, want 45 to 51"
+expect_click_run_presses "$again" "after the new grant"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
 echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed; a session closed by the desktop is told in the box and a new press asks again"

@@ -19,12 +19,12 @@ start_compositor "$kind" 1920x1080 "$build/Project1"
 if [ "$kind" = kwin ]; then
     # Opened after the program and active, yet below it.
     spawn PROGRAM "$build/Project1"
-    window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+    window=$(clicker_window) || fail "the program's window did not appear"
     start_native_window "$build/wayland_click_target" "$log" --maximized
 else
     start_native_window "$build/wayland_click_target" "$log" --fullscreen
     spawn PROGRAM "$build/Project1"
-    window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+    window=$(clicker_window) || fail "the program's window did not appear"
 fi
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
 sleep 1

@@ -3,8 +3,9 @@
 //
 //   remote_desktop_probe mutter|portal STEP...
 //     size            prints the primary screen's size as "W H"
-//     move X Y        MoveCursorTo(X, Y, 2000, 0)
-//     click CODE      MouseButtonDown(CODE), MouseButtonUp(CODE)
+//     move X Y        the program's move (ProbeMove)
+//     click CODE      MouseButtonDown(CODE), MouseButtonUp(CODE); CODE left,
+//                     right, middle or a number
 //     wait MS         a pause, so that the compositor catches up
 //
 // Where the pointer went is seen by a window under it, not here: these
@@ -51,11 +52,9 @@ bool Run(InputServices& services, int argc, char** argv)
             std::fflush(stdout);
         } else if (step == "move" && i + 2 < argc && ParseProbeNumber(argv[i + 1], INT32_MIN, INT32_MAX, a) &&
                    ParseProbeNumber(argv[i + 2], INT32_MIN, INT32_MAX, b)) {
-            MoveCursorTo(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), 2000, 0);
+            ProbeMove(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
             i += 2;
-        } else if (step == "click" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 65535, a)) {
-            MouseButtonDown(static_cast<std::uint16_t>(a));
-            MouseButtonUp(static_cast<std::uint16_t>(a));
+        } else if (step == "click" && i + 1 < argc && ProbeClicks("remote_desktop_probe", 1, argv + i + 1)) {
             i += 1;
         } else if (step == "wait" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 60000, a)) {
             SleepMilliseconds(static_cast<std::uint32_t>(a));

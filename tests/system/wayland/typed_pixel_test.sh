@@ -42,7 +42,7 @@ click_targets() {
     for point in "$@"; do
         # shellcheck disable=SC2086
         "$probe" move $point >/dev/null
-        "$probe" click 1 >/dev/null
+        "$probe" click left >/dev/null
     done
     sleep 0.3
 }

@@ -3,8 +3,9 @@
 // a window under it (wayland_click_target), since no Wayland client may read
 // the pointer.
 //
-//   wayland_input_probe move X Y [X Y ...]    MoveCursorTo(X, Y, 2000, 0) each
-//   wayland_input_probe click CODE [CODE ...]  MouseButtonDown(CODE), MouseButtonUp(CODE)
+//   wayland_input_probe move X Y [X Y ...]    the program's move (ProbeMove) to each
+//   wayland_input_probe click CODE [CODE ...]  MouseButtonDown(CODE), MouseButtonUp(CODE);
+//                                              CODE left, right, middle or a number
 //   wayland_input_probe screen                 prints the primary screen "W H"
 //
 // After each move and at the end it waits for a round trip, so the
@@ -34,7 +35,7 @@ int Move(InputServices& services, int count, char** args)
     if (!ParseProbePoints(Tool, count, args, points))
         return 2;
     for (const ScreenPoint p : points) {
-        MoveCursorTo(p.x, p.y, 2000, 0);
+        ProbeMove(p.x, p.y);
         Settle(services);
     }
     return 0;

@@ -114,12 +114,12 @@ positions_after() { # LOG FROM
     tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
 }
 
-# A click run typed into the program's window $1 (20 ms for 1000 ms at X Y),
+# The click run typed into the program's window $1 (type_click_run, at X Y),
 # started, and checked in the native window's log (expect_click_run).
 click_run_at() { # WINDOW LOG X Y
     local from
     from=$(wc -l <"$2")
-    type_run "$1" "$3" "$4" 20 1000
+    type_click_run "$1" "$3" "$4"
     click_control "$1" CheckBox1
     click_control "$1" Button1
     sleep 2

@@ -9,9 +9,18 @@ source "$(dirname "$0")/../x11/x11_lib.sh"
 
 build=$1
 
+# sway's criterion for the program's window: its caption, as a whole.
+caption=$(design caption)
+title_criterion="title=\"^$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$caption")\$\""
+
 # Succeeds while sway shows the program's window as a client of kind $1.
 window_shell_is() {
-    swaymsg "[shell=\"$1\" title=\"^2013-11\\.11\$\"] nop" >/dev/null 2>&1
+    swaymsg "[shell=\"$1\" $title_criterion] nop" >/dev/null 2>&1
+}
+
+# Succeeds once sway shows no window of the program.
+window_gone() {
+    ! swaymsg "[$title_criterion] nop" >/dev/null 2>&1
 }
 
 # The program started with the given environment changes shows its window as
@@ -25,7 +34,7 @@ expect_window_shell() { # what shell env-changes...
     wait_for 15 window_shell_is "$shell" || fail "$what: no window through $shell: $(swaymsg -t get_tree | grep -E '"(name|shell)"' | tail -4)"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    wait_for 10 sh -c '! swaymsg "[title=\"^2013-11\\.11\$\"] nop" >/dev/null 2>&1' || fail "$what: the window stayed"
+    wait_for 10 window_gone || fail "$what: the window stayed"
     echo "$what: $shell"
 }
 

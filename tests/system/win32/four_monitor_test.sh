@@ -21,25 +21,25 @@ add_cjk_font_names
 start_window_probe "$probe"
 caption=$(design caption)
 
-echo "== the window opens at (986, 560) from the primary's corner"
+read -r left top width height < <(design form)
+echo "== the window opens at its design place ($left, $top) from the primary's corner"
 spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" $((60 * WINE_LIMIT_FACTOR))) || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")
-[ "$place" = "window \"$caption\" at 986,560 size 200x124 visible 1" ] || fail "the window stands as: $place"
+[ "$place" = "window \"$caption\" at $left,$top size ${width}x$height visible 1" ] || fail "the window stands as: $place"
 
 echo "== typed points on every monitor, in gaps and far off"
 drive_four_monitor_points "$window"
 
 echo "== a click run on the left monitor"
 log=$SYSTEM_TEST_TMP/clicks.log
-# The recorder covers (-1800, 200)-(-1400, 500): the run's point lies inside.
-start_recorder "$recorder" -1800 200 400 300 "$log"
+# The recorder stands around the run's point.
+start_recorder "$recorder" "$LEFT_TARGET_X" "$LEFT_TARGET_Y" "$LEFT_TARGET_W" "$LEFT_TARGET_H" "$log"
 run_clicks_on_left_monitor "$window"
 screenshot "$shots/four-monitors-wine-$build.png"
 presses=$(count_lines "^left down " "$log")
 releases=$(count_lines "^left up " "$log")
-echo "run of 500 ms every 20 ms on the left monitor: $presses presses, $releases releases"
 left_run_clicks_expected "$presses" "$releases"
 point="$LEFT_RUN_X $LEFT_RUN_Y"
 others=$(recorded "$log" | grep -v -x -e "left down $point" -e "left up $point" || true)

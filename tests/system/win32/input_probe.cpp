@@ -30,11 +30,14 @@
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/win32/win32_input.h"
+#include "tests/system/probe_commands.h"
 
 namespace {
 
 constexpr std::int32_t Min32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
+// The steps the program's own move takes; the cases that vary it say so.
+constexpr std::int32_t ProgramStep = Button1MoveMaxStep;
 
 struct MoveCase {
     const char* what;
@@ -45,21 +48,21 @@ struct MoveCase {
 std::vector<MoveCase> MoveCases(std::int32_t w, std::int32_t h)
 {
     std::vector<MoveCase> cases = {
-        {"top-left corner", 0, 0, 2000},
-        {"top-right corner", w - 1, 0, 2000},
-        {"bottom-right corner", w - 1, h - 1, 2000},
-        {"bottom-left corner", 0, h - 1, 2000},
-        {"centre", w / 2, h / 2, 2000},
-        {"one in from the top-left", 1, 1, 2000},
-        {"one in from the bottom-right", w - 2, h - 2, 2000},
-        {"the design's point", 500, 550, 2000},
-        {"x 2500", 2500, 700, 2000},
-        {"far right, just above", 2000000000, -5, 2000},
-        {"far left, far below", -5, 2000000000, 2000},
-        {"smallest integers", Min32, Min32, 2000},
-        {"largest integers", Max32, Max32, 2000},
-        {"one past the corner", w, h, 2000},
-        {"one before the origin", -1, -1, 2000},
+        {"top-left corner", 0, 0, ProgramStep},
+        {"top-right corner", w - 1, 0, ProgramStep},
+        {"bottom-right corner", w - 1, h - 1, ProgramStep},
+        {"bottom-left corner", 0, h - 1, ProgramStep},
+        {"centre", w / 2, h / 2, ProgramStep},
+        {"one in from the top-left", 1, 1, ProgramStep},
+        {"one in from the bottom-right", w - 2, h - 2, ProgramStep},
+        {"the design's point", 500, 550, ProgramStep},
+        {"x 2500", 2500, 700, ProgramStep},
+        {"far right, just above", 2000000000, -5, ProgramStep},
+        {"far left, far below", -5, 2000000000, ProgramStep},
+        {"smallest integers", Min32, Min32, ProgramStep},
+        {"largest integers", Max32, Max32, ProgramStep},
+        {"one past the corner", w, h, ProgramStep},
+        {"one before the origin", -1, -1, ProgramStep},
         {"no step limit", w / 3, h / 7, 0},
         {"negative step limit", w - 3, 5, -1},
         {"steps of 7", 7, h - 8, 7},
@@ -68,9 +71,9 @@ std::vector<MoveCase> MoveCases(std::int32_t w, std::int32_t h)
     // Pixels across and down at odd spacings: the mapping must be exact on
     // every one of them, not only at round numbers.
     for (std::int32_t x = 0; x < w; x += 61)
-        cases.push_back({"across", x, h / 2 + 1, 2000});
+        cases.push_back({"across", x, h / 2 + 1, ProgramStep});
     for (std::int32_t y = 0; y < h; y += 59)
-        cases.push_back({"down", w / 2 - 1, y, 2000});
+        cases.push_back({"down", w / 2 - 1, y, ProgramStep});
     return cases;
 }
 
@@ -104,7 +107,7 @@ int CheckMoves()
 
 int SendButtons(std::int32_t x, std::int32_t y)
 {
-    MoveCursorTo(x, y, 2000, 0);
+    ProbeMove(x, y);
     POINT at{-1, -1};
     GetCursorPos(&at);
     std::printf("cursor at (%ld, %ld)\n", static_cast<long>(at.x), static_cast<long>(at.y));
@@ -112,7 +115,7 @@ int SendButtons(std::int32_t x, std::int32_t y)
         return 1;
     // Codes that name no button come between real ones: anything they
     // injected would show up out of order in the recorder's log.
-    constexpr std::uint16_t codes[] = {0, 1, 2, 3, 4, 8};
+    constexpr std::uint16_t codes[] = {0, VK_LBUTTON_CODE, VK_RBUTTON_CODE, 3, VK_MBUTTON_CODE, 8};
     for (const std::uint16_t code : codes) {
         MouseButtonDown(code);
         Sleep(100);

@@ -28,13 +28,13 @@ windows_corner() {
 spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
 sleep 1
-expect_window_at windows_corner "986 560" "at start"
+expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start"
 expect_points "$window" "
 1679 1049 1679 1049
 2000 500 1679 500" "at start"
 
 wine_run 20 "$probe" set-primary 1024 768 || fail "the display settings refused 1024x768"
-expect_window_at windows_corner "824 560" "primary shrunk"
+expect_window_at windows_corner "$(design_place_fitted 1024 768 | cut -d' ' -f1,2)" "primary shrunk"
 expect_points "$window" "
 2000 500 1023 500
 1023 767 1023 767

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Project1.exe under Wine on a screen of 1024 x 768, too small for the
-# window's design place (986, 560): there its title bar would lie partly off
-# the screen, so the window opens wholly on the screen as near to that place
-# as fits, at (824, 560).
+# window's design place: there its title bar would lie partly off the screen,
+# so the window opens wholly on the screen as near to that place as fits.
 #   small_screen_test.sh win32|win64 PROJECT1 WINDOW_PROBE
 source "$(dirname "$0")/wine_lib.sh"
 build=$1 program=$2 probe=$3
@@ -17,4 +16,5 @@ spawn PROGRAM "$WINE" "$program"
 wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")
-[ "$place" = "window \"$caption\" at 824,560 size 200x124 visible 1" ] || fail "the window stands as: $place"
+read -r left top width height <<<"$(design_place_fitted 1024 768)"
+[ "$place" = "window \"$caption\" at $left,$top size ${width}x$height visible 1" ] || fail "the window stands as: $place"

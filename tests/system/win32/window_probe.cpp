@@ -11,7 +11,7 @@
 //                                     caption that has the keyboard focus
 //   window_probe.exe cursor           the cursor position
 //   window_probe.exe design QUESTION  the window's design, from its own table
-//                                     (tests/system/design_query.h)
+//                                     (tests/tools/design_query.h)
 //   window_probe.exe serve            stays running and answers these
 //                                     questions one by one: a line on the
 //                                     standard input each, its words split
@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/win32/win32_text.h"
-#include "tests/system/design_query.h"
+#include "tests/tools/design_query.h"
 
 namespace {
 

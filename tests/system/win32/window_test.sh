@@ -160,9 +160,7 @@ run_clicks=$(clicks)
 echo "clicks in the run: $run_clicks"
 only_left_clicks_at_point "the run"
 [ "$(count_lines "^left up " "$log")" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
-# 1000 / 20 = 50 periods; the tick at 1000 ms races the stop timer, and a
-# busy machine may lose a few ticks: Windows timers do not catch up.
-[ "$run_clicks" -ge 40 ] && [ "$run_clicks" -le 51 ] || fail "$run_clicks clicks in a 1000 ms run at 20 ms"
+expect_click_run_presses "$run_clicks" "the run"
 sleep 1
 [ "$(clicks)" -eq "$run_clicks" ] || fail "clicks went on after the run ended"
 

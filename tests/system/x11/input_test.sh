@@ -19,21 +19,8 @@ start_openbox
 read -r mx my mw mh < <("$probe" monitor)
 [ "$mx $my $mw $mh" = "0 0 $width $height" ] || fail "primary monitor is '$mx $my $mw $mh', want 0 0 $width $height"
 
-# Targets: the corners, points across the screen (odd ones included, where
-# a truncating mapping falls short), the last pixel row and column, and
-# points far off the screen on every side.
-targets=(
-    0 0   $((width - 1)) 0   0 $((height - 1))   $((width - 1)) $((height - 1))
-    500 550   1 1   $((width / 2)) $((height / 2))   $((width / 3)) $((height / 3))
-    $((width - 2)) $((height - 2))   1366 767   1919 1079   2500 1000   2559 1439
-    $((width - 1)) 7   13 $((height - 1))
-    -1 -1   -5 300   300 -5   "$width" "$height"   $((width + 100)) 100
-    2000000000 2000000000   -2147483648 -2147483648   2147483647 -2147483648   -2000000000 600
-)
-# A grid across the whole screen, every 97 by 89 pixels.
-for ((x = 3; x < width; x += 97)); do
-    for ((y = 5; y < height; y += 89)); do targets+=("$x" "$y"); done
-done
+# Targets: the shared ones on a screen, and a grid every 97 by 89 pixels.
+read -r -a targets <<<"$(screen_targets "$width" "$height" 97 89 | tr '\n' ' ')"
 
 errors=0
 moves=0
@@ -58,10 +45,10 @@ log=$SYSTEM_TEST_TMP/clicks.log
 spawn TARGET "$build/x11_click_target" --geometry 200x200+1100+450 --undecorated --output "$log" --title input-target
 wait_window input-target >/dev/null || fail "the click target did not appear"
 "$probe" move 1200 550 >/dev/null
-# Codes that name no button bring nothing; 1, 2, 4 are left, right, middle,
-# which X numbers 1, 3, 2.
+# Codes that name no button bring nothing; left, right, middle (the
+# module's own codes) arrive as the buttons X numbers 1, 3, 2.
 "$probe" click 0 3 8
-"$probe" click 1 0 2 3 4 8
+"$probe" click left 0 right 3 middle 8
 sleep 0.5
 expected="press 1 1200 550
 release 1 1200 550
@@ -88,5 +75,5 @@ press 3 1200 550
 release 3 1200 550"
 actual=$(clicks_after "$log" "$from" | cut -d' ' -f1-4)
 [ "$actual" = "$expected" ] || fail "after a refused button: clicks seen '$actual', want '$expected'"
-echo "PASS: $moves moves exact on $size; button codes 1 2 4 arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
+echo "PASS: $moves moves exact on $size; left, right, middle arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
     "a refused button was counted and the buttons after it arrived"

@@ -22,8 +22,8 @@ sleep 0.5
 [ "$(pointer_position)" = "437 611" ] || fail "position test: pointer at $(pointer_position), want 437 611"
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
-# A run: period 20 ms for 1000 ms clicks the target at the point.
-type_run "$window" 500 550 20 1000
+# A run clicks the target at the point.
+type_click_run "$window" 500 550
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 2

@@ -41,7 +41,8 @@ done
 
 # A normal window mapped later at the same place, even when activated,
 # stays below.
-spawn OTHER "$build/x11_click_target" --geometry 300x200+986+560 --title later-window
+read -r left top _ <<<"$designed"
+spawn OTHER "$build/x11_click_target" --geometry "300x200+$left+$top" --title later-window
 other=$(wait_window later-window) || fail "the later window did not appear"
 xdotool windowactivate --sync "$other" 2>/dev/null || true
 sleep 0.5
@@ -85,4 +86,4 @@ click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 0.3
 [ "$(pointer_position)" = "500 550" ] || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
-echo "PASS: window '$caption' at 986,560 outer 200x124, above a later window, answers after a drag and after a run on its own surface"
+echo "PASS: window '$caption' at $designed (left top width height), above a later window, answers after a drag and after a run on its own surface"

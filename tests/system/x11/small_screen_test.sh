@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Project1 on a screen of 1024 x 768, too small for the window's design place
-# (986, 560): there its title bar would lie partly off the screen, so the
-# window opens wholly on the screen as near to that place as fits, at
-# (824, 560), and answers there.
+# Project1 on a screen of 1024 x 768, too small for the window's design place:
+# there its title bar would lie partly off the screen, so the window opens
+# wholly on the screen as near to that place as fits, and answers there.
 #   small_screen_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/x11_lib.sh"
@@ -16,7 +15,8 @@ window=$(clicker_window) || fail "the program's window did not appear"
 sleep 1
 read_outer_frame "$window" || fail "openbox reports no frame extents"
 outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
-[ "$outer" = "824 560 200 124" ] || fail "outer frame is '$outer', want '824 560 200 124'"
+fitted=$(design_place_fitted 1024 768)
+[ "$outer" = "$fitted" ] || fail "outer frame is '$outer', want '$fitted'"
 click_control "$window" CheckBox1
 click_control "$window" Button1
 sleep 0.5

@@ -1,9 +1,10 @@
 // Drives the mouse module over the real X11 services, as the program does,
 // and reports where the X server's pointer ended up.
 //
-//   x11_input_probe move X Y [X Y ...]   MoveCursorTo(X, Y, 2000, 0) for each
+//   x11_input_probe move X Y [X Y ...]   the program's move (ProbeMove) to each
 //                                        point; prints "X Y POINTER_X POINTER_Y"
-//   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE)
+//   x11_input_probe click CODE [CODE ...] MouseButtonDown(CODE), MouseButtonUp(CODE);
+//                                        CODE left, right, middle or a number
 //   x11_input_probe buttons N [N ...]     presses and releases X button N for
 //                                        each, a record each, as the way sends
 //                                        a button; prints "refused K", the
@@ -54,7 +55,7 @@ int Move(LinuxPointerInput& services, int count, char** args)
         return 2;
     }
     for (const ScreenPoint target : points) {
-        MoveCursorTo(target.x, target.y, 2000, 0);
+        ProbeMove(target.x, target.y);
         // A round trip on the services' own connection: the server has
         // then carried out every motion they sent.
         ScreenPoint unused;

@@ -2,12 +2,12 @@
 # Shared by the X11 system tests of the program: the window's frame, and
 # what ../lib.sh offers for finding the window and driving its controls
 # (wait_window, click_control, type_into, design, ...). Source after
-# tests/system/lib.sh. The design is asked of the Linux build's bench_report
+# tests/system/lib.sh. The design is asked of the Linux build's design_query
 # when the script's first argument is that build's folder and the script has
 # not named another DESIGN_QUERY (a Wine test asks window_probe.exe design).
 
-if [ ${#DESIGN_QUERY[@]} -eq 0 ] && [ -x "${1:-}/bench_report" ]; then
-    DESIGN_QUERY=("$1/bench_report")
+if [ ${#DESIGN_QUERY[@]} -eq 0 ] && [ -x "${1:-}/design_query" ]; then
+    DESIGN_QUERY=("$1/design_query")
 fi
 
 # Sets FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM from the window

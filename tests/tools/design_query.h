@@ -1,7 +1,7 @@
 #pragma once
 // Answers the scripts' questions about the window's design from the design
 // table itself, so that no script keeps a copy of a place or the caption.
-// The Linux tools (bench_report) and the Windows ones (window_probe.exe)
+// The Linux tool (design_query) and the Windows one (window_probe.exe design)
 // answer the same questions in the same words:
 //   caption         the window's caption
 //   control NAME    the centre of a control: "X Y" in client pixels
