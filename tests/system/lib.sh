@@ -29,6 +29,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/test_data.sh"
 
 SYSTEM_TEST_PIDS=()
 SYSTEM_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/clicker-system.XXXXXX")
+# What the programs keep between starts (the portal's grant) stays in the
+# test's folder: the user's own is neither read nor replaced.
+export XDG_STATE_HOME=$SYSTEM_TEST_TMP/state
 WINE_STARTED=0
 
 system_test_cleanup() {

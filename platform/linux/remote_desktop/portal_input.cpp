@@ -7,9 +7,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
 #include <unistd.h>
 
 #include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/restore_token.h"
 #ifdef CLICKER_HAVE_LIBEI
 #include <QDBusUnixFileDescriptor>
 
@@ -44,6 +49,11 @@ constexpr std::uint32_t EisVersion = 2;
 // The answer codes of a portal request.
 constexpr std::uint32_t ResponseSuccess = 0;
 constexpr std::uint32_t ResponseCancelled = 1;
+
+// The RemoteDesktop version that keeps grants, and its persist mode that
+// keeps one until the user revokes it (1 would keep it while the portal runs).
+constexpr std::uint32_t RememberingVersion = 2;
+constexpr std::uint32_t PersistUntilRevoked = 2;
 
 // Steps without a dialog answer at once; the dialog waits for the user.
 constexpr int StepMilliseconds = 30000;
@@ -186,8 +196,15 @@ public:
         if (session_.isEmpty())
             return Fail("the desktop portal gave no session");
         const QDBusObjectPath session(session_);
-        if (!Step(RemoteDesktop, "SelectDevices", {QVariant::fromValue(session), QVariantMap{{QStringLiteral("types"), PointerDevice}}},
-                  StepMilliseconds, answer))
+        // From version 2 on, the portal can remember the user's grant: its
+        // token from the last start then opens the session without the
+        // dialog. Version 1 asks every time.
+        const bool remembers = ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("version")).toUInt() >= RememberingVersion;
+        const std::string tokenPath = remembers ? RestoreTokenPath() : std::string();
+        QVariantMap wanted{{QStringLiteral("types"), PointerDevice}};
+        if (remembers)
+            wanted.insert(QStringLiteral("persist_mode"), PersistUntilRevoked);
+        if (!SelectDevices(session, wanted, ReadRestoreToken(tokenPath), answer))
             return nullptr;
         // Absolute moves are given in the pixels of a monitor stream.
         const QVariantMap sources{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
@@ -196,6 +213,8 @@ public:
         // Here the desktop shows its dialog and waits for the user.
         if (!Step(RemoteDesktop, "Start", {QVariant::fromValue(session), QString(), QVariantMap()}, NoTimeout, answer))
             return nullptr;
+        if (remembers)
+            KeepToken(tokenPath, answer.results.value(QStringLiteral("restore_token")).toString().toStdString());
         if ((answer.results.value(QStringLiteral("devices")).toUInt() & PointerDevice) == 0)
             return Fail("the desktop did not grant the pointer");
         std::uint32_t node = 0;
@@ -244,6 +263,37 @@ private:
     {
         reason_ = reason;
         return nullptr;
+    }
+
+    // A kept token the portal refuses (it checks its form) is dropped, and
+    // the session asked for without it: the dialog comes back. One it
+    // takes but no longer knows brings the dialog by itself.
+    bool SelectDevices(const QDBusObjectPath& session, QVariantMap devices, const std::optional<std::string>& token,
+                       PortalAnswer& answer)
+    {
+        if (token) {
+            QVariantMap offered = devices;
+            offered.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
+            QString error;
+            if (CallAndAwait(bus_, RemoteDesktop, QStringLiteral("SelectDevices"), {QVariant::fromValue(session), offered},
+                             StepMilliseconds, answer, error) &&
+                answer.code == ResponseSuccess)
+                return true;
+        }
+        return Step(RemoteDesktop, "SelectDevices", {QVariant::fromValue(session), devices}, StepMilliseconds, answer);
+    }
+
+    // The token of this grant replaces the one used up; without one (the
+    // user did not ask to be remembered) the old one is of no more use.
+    // Failing to keep it costs only the dialog at the next start.
+    static void KeepToken(const std::string& path, const std::string& token)
+    {
+        std::string error;
+        if (token.empty())
+            ForgetRestoreToken(path);
+        else if (!WriteRestoreToken(path, token, error))
+            std::fprintf(stderr, "%s: the desktop's permission could not be kept, so it will ask again next time: %s\n",
+                         program_invocation_short_name, error.c_str());
     }
 
     bool Step(const DBusTarget& target, const char* method, const QList<QVariant>& args, int timeoutMs, PortalAnswer& answer)

@@ -1,8 +1,9 @@
 #pragma once
 // Mouse injection through the desktop portal's RemoteDesktop interface
 // (org.freedesktop.portal.RemoteDesktop), which every Wayland desktop with
-// xdg-desktop-portal offers. The desktop asks the user once per start in its
-// own dialog; absolute moves need a screen-cast stream of one monitor, chosen
+// xdg-desktop-portal offers. The desktop asks the user in its own dialog,
+// at every start unless the user chose to be remembered (portals of
+// RemoteDesktop version 2 and later: restore_token.h); absolute moves need a screen-cast stream of one monitor, chosen
 // there too, whose pixels X and Y then count in. The portal ends the session
 // when this program leaves the bus.
 

@@ -6,14 +6,20 @@
 # sees the portal alone: its bus is a filtering proxy of the desktop's, so
 # that it cannot take Mutter's own service instead.
 #   Escape (declined): one line saying the request was declined, status 1,
-#   no window. "Allow Remote Interaction" and "Share" (granted): the window
-#   comes up, the position test lands exactly on the typed point of a native
-#   window filling the monitor, and a click run clicks there at its rate.
+#   no window, no token kept. "Allow Remote Interaction" and "Share"
+#   (granted): the window comes up, the position test lands exactly on the
+#   typed point of a native window filling the monitor, a click run clicks
+#   there at its rate, and the portal's token is kept (mode 0600).
+#   Remembered: the next start opens with no dialog and clicks there; the
+#   token the portal returns is written again. A token file that is corrupt, one
+#   the portal refuses or no longer knows, or a folder in its place: the
+#   dialog again, and once granted a good token in the file (the folder
+#   cannot be replaced: the program says so in one line and works).
 #   A build with libei sends the pointer through the compositor's input
 #   server, which the portal hands out (ConnectToEIS), not through the
-#   portal's Notify calls (a build without it, through those);
-#   positions land exactly at the monitor's corners too; when GNOME ends the
-#   session mid-run, the clicks stop and a box says so.
+#   portal's Notify calls (a build without it, through those); positions
+#   land exactly at the monitor's corners too; when GNOME ends the session
+#   mid-run, the clicks stop and a box says so.
 #   portal_dialog_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../x11/x11_lib.sh"
@@ -23,6 +29,7 @@ build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
 asked=$SYSTEM_TEST_TMP/asked.log
 program_bus=$SYSTEM_TEST_TMP/program-bus
+token_file=$XDG_STATE_HOME/Project1/portal-restore-token
 # X keysyms: Shift, Escape, Alt+i, Alt+s.
 shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
 
@@ -53,15 +60,78 @@ consent_asked_after() { # N
 start_program_until_dialog() { # NAME
     local calls
     calls=$(grep -c 'member=Start' "$asked" || true)
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+    start_program "$1"
     wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
     sleep 3
+}
+
+start_program() { # NAME
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+}
+
+# Ends program NAME and waits for its window to go.
+stop_program() { # NAME
+    local pid
+    pid=$(eval echo "\$SPAWNED_$1")
+    kill "$pid"
+    wait "$pid" || true
+    wait_for 10 sh -c "! kill -0 $pid" || fail "$1 did not end"
+    wait_for 10 no_program_window || fail "$1: its window stayed"
+}
+
+no_program_window() {
+    ! window_exists "$(design caption)"
 }
 
 # Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
 # new device whose first key is lost: a Shift goes first.
 answer_dialog() { # STEP...
     "$build/mutter_keys" key "$shift_key" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
+}
+
+# Grants the dialog program NAME brought: the switch, a moment for the
+# dialog to take it, then Share; the program's window goes into $window.
+grant_dialog() { # NAME
+    local attempt
+    window=
+    for attempt in 1 2 3; do
+        answer_dialog key "$allow_interaction" wait 1000 key "$share"
+        ! window=$(wait_window "$(design caption)" 10) || break
+        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    done
+    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    echo "$1: granted (answered $attempt times)"
+}
+
+pointer_at() { # X Y
+    [ "$(last_position "$log")" = "$1 $2" ]
+}
+
+# In the program's $window: the position test lands exactly on X Y and
+# clicks nothing, then a click run clicks at RUN_X RUN_Y.
+use_program() { # WHAT X Y RUN_X RUN_Y
+    local from
+    sleep 1
+    from=$(wc -l <"$log")
+    click_control "$window" CheckBox1
+    type_into "$window" Edit1 "$2"
+    type_into "$window" Edit2 "$3"
+    click_control "$window" Button1
+    wait_for 3 pointer_at "$2" "$3" || fail "$1: the position test went to ($(last_position "$log")), want ($2 $3)"
+    ! tail -n +"$((from + 1))" "$log" | grep -q '^press' || fail "$1: the position test clicked"
+    click_run_at "$window" "$log" "$4" "$5"
+}
+
+# The kept token: a file only the user may read, in a folder only the user
+# may enter, holding one line of the portal's form (a UUID). Its content is
+# never printed.
+expect_token() { # WHAT
+    [ -f "$token_file" ] || fail "$1: no token kept at $token_file"
+    [ "$(stat -c %a "$token_file")" = 600 ] || fail "$1: the token file's mode is $(stat -c %a "$token_file")"
+    [ "$(stat -c %a "$(dirname "$token_file")")" = 700 ] || fail "$1: the token's folder's mode is $(stat -c %a "$(dirname "$token_file")")"
+    grep -Eqx '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}' "$token_file" ||
+        fail "$1: the token file does not hold one token"
+    [ "$(ls -A "$(dirname "$token_file")")" = "$(basename "$token_file")" ] || fail "$1: more in the folder: $(ls -A "$(dirname "$token_file")")"
 }
 
 # Declined.
@@ -79,30 +149,26 @@ echo "declined (Escape tried $attempt times): status $status, '$message'"
 [ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
 grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
 ! window_exists "$(design caption)" || fail "declined: a window appeared"
+[ ! -e "$token_file" ] || fail "declined: a token was kept"
 
-# Granted: the switch, a moment for the dialog to take it, then Share.
+# Granted.
 # What the program asks of the portal's remote control from here on.
 spawn CALLS dbus-monitor "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'" >"$SYSTEM_TEST_TMP/calls.log"
 wait_for 10 grep -q 'member=NameAcquired' "$SYSTEM_TEST_TMP/calls.log" || fail "dbus-monitor did not start"
 start_program_until_dialog GRANTED
-for attempt in 1 2 3; do
-    answer_dialog key "$allow_interaction" wait 1000 key "$share"
-    ! window=$(wait_window "$(design caption)" 10) || break
-    kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "granted: the program ended: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
-done
-[ -n "$window" ] || fail "granted: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
-echo "granted (answered $attempt times)"
-sleep 1
+grant_dialog GRANTED
+expect_token granted
+use_program granted 437 611 500 550
+granted_presses=$RUN_PRESSES
+# The monitor's corners, exact.
 click_control "$window" CheckBox1
-for point in "437 611" "0 0" "1919 0" "0 1079" "1919 1079"; do
+for point in "0 0" "1919 0" "0 1079" "1919 1079"; do
     type_into "$window" Edit1 "${point% *}"
     type_into "$window" Edit2 "${point#* }"
     click_control "$window" Button1
-    sleep 0.5
-    [ "$(last_position "$log")" = "$point" ] || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
+    wait_for 3 pointer_at $point || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
 done
-! grep -q '^press' "$log" || fail "granted: the position test clicked"
-click_run_at "$window" "$log" 500 550
+click_control "$window" CheckBox1
 if build_has_libei "$build"; then
     way="libei"
     grep -q 'member=ConnectToEIS' "$SYSTEM_TEST_TMP/calls.log" || fail "granted: the program did not ask the portal for its input server"
@@ -112,28 +178,80 @@ else
     way="the portal's calls"
     grep -q 'member=NotifyPointerButton' "$SYSTEM_TEST_TMP/calls.log" || fail "granted: the clicks did not go through the portal's calls"
 fi
+stop_program GRANTED
 
+# Remembered: no key is sent; a dialog would hold the window back.
+first_file=$(stat -c %i "$token_file")
+started=$SECONDS
+start_program REMEMBERED
+window=$(wait_window "$(design caption)" 20) ||
+    fail "remembered: no window without an answer (a dialog is waiting?): $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
+echo "remembered: the window came in $((SECONDS - started)) s with no dialog"
+use_program remembered 1203 87 700 300
+[ ! -s "$SYSTEM_TEST_TMP/REMEMBERED.err" ] || fail "remembered: the program said: $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
+expect_token remembered
+# The file is written anew after each grant (a new file renamed into
+# place), whether or not the portal's token changed: portal 1.20 hands the
+# same one back.
+[ "$(stat -c %i "$token_file")" != "$first_file" ] || fail "remembered: the token file was not written after the grant"
+stop_program REMEMBERED
+
+# A token file the program cannot use, or the portal refuses (not its form)
+# or no longer knows: the dialog again, and silence about the file.
+spoil_token() { # CASE
+    rm -rf "$token_file"
+    case "$1" in
+    corrupt) printf '\x7fELF\0\001\377garbage' >"$token_file" ;;
+    empty) : >"$token_file" ;;
+    refused) echo not-a-token-of-the-portal >"$token_file" ;;
+    unknown) echo 01234567-89ab-4def-8123-456789abcdef >"$token_file" ;;
+    folder) mkdir "$token_file" ;;
+    esac
+}
+for case in corrupt empty refused unknown folder; do
+    spoil_token "$case"
+    start_program_until_dialog "SPOILT_$case"
+    ! window_exists "$(design caption)" || fail "$case: the window came without the dialog"
+    grant_dialog "SPOILT_$case"
+    message=$(cat "$SYSTEM_TEST_TMP/SPOILT_$case.err")
+    if [ "$case" = folder ]; then
+        [ -d "$token_file" ] || fail "folder: the folder in the token's place is gone"
+        [ "$(wc -l <<<"$message")" -eq 1 ] && grep -q "^Project1: .*ask again.*$token_file" <<<"$message" ||
+            fail "folder: want one line naming the file, got: $message"
+    else
+        [ -z "$message" ] || fail "$case: the program said: $message"
+        expect_token "$case"
+    fi
+    stop_program "SPOILT_$case"
+done
 # GNOME ends the session mid-run: its portal back end, which made the
 # session in Mutter, goes away (Mutter lets no other client stop it), and
 # Mutter ends the session and its input connection, which tells the
 # program. A build without libei is not told (seen with portal 1.20 on
-# Mutter 48: no box within 10 s), so it is not asked here.
+# Mutter 48: no box within 10 s), so it is not asked here. Last: the back
+# end is gone afterwards.
 ended=""
 if build_has_libei "$build"; then
+    rm -rf "$token_file"
+    start_program_until_dialog ENDED
+    grant_dialog ENDED
+    sleep 1
     type_run "$window" 500 550 20 60000
     click_control "$window" Button1
     sleep 1
-    [ "$(clicks_after "$log" 0 | grep -c '^press ' || true)" -gt "$RUN_PRESSES" ] || fail "the long run did not click"
+    from=$(wc -l <"$log")
+    sleep 0.5
+    [ -n "$(clicks_after "$log" "$from")" ] || fail "ended: the long run did not click"
     kill "$SPAWNED_GNOME_PORTAL"
-    box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when GNOME ended the session"
+    box=$(wait_window Project1 10) || fail "ended: no message box titled Project1 appeared when GNOME ended the session"
     text=$(box_text "$box")
     echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
-    grep -q -e 'ended the input connection' -e 'closed the remote-control session' <<<"$text" || fail "the box does not say the session ended: $text"
+    grep -q -e 'ended the input connection' -e 'closed the remote-control session' <<<"$text" || fail "ended: the box does not say the session ended: $text"
     stopped=$(wc -l <"$log")
     sleep 1
-    [ -z "$(clicks_after "$log" "$stopped")" ] || fail "clicks went on after the session ended: $(clicks_after "$log" "$stopped" | head -3)"
+    [ -z "$(clicks_after "$log" "$stopped")" ] || fail "ended: clicks went on after the session ended: $(clicks_after "$log" "$stopped" | head -3)"
     close_box "$box"
-    kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "the program ended with the session"
-    ended="; its end mid-run told in a box"
+    kill -0 "$SPAWNED_ENDED" 2>/dev/null || fail "ended: the program ended with the session"
+    ended="; the session's end mid-run told in a box"
 fi
-echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program through $way (positions exact at the corners, $RUN_PRESSES clicks)$ended"
+echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program through $way (position exact, corners too, $granted_presses clicks) and a kept token; the next start needs no dialog ($RUN_PRESSES clicks); corrupt, empty, refused, unknown tokens and a folder in the file's place bring the dialog back$ended"

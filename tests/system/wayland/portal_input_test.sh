@@ -2,10 +2,10 @@
 # The mouse module over the desktop portal: the real xdg-desktop-portal
 # between it and a backend of the tests' own, which grants the request,
 # shares one monitor of the given size and logs every call it is handed.
-# The whole conversation is checked: the session's set-up (a pointer, one
-# monitor), each move mapped exactly onto the monitor's pixels (the
-# nearest edge point for targets off it), each button code as its Linux
-# button, and the session closed at the end.
+# The whole conversation is checked: the session's set-up (a pointer, to
+# be remembered where the portal can, one monitor), each move mapped exactly
+# onto the monitor's pixels (the nearest edge point for targets off it),
+# each button code as its Linux button, and the session closed at the end.
 #   portal_input_test.sh BUILD_DIR WIDTHxHEIGHT
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -27,8 +27,15 @@ targets=(
     -5 300   "$width" "$height"   2147483647 -2147483648
 )
 steps=(size)
+# A portal whose RemoteDesktop is version 2 or later can remember the
+# grant: the module asks it to, until revoked (persist mode 2). Debian 12's
+# portal (1.16) is version 1, Debian 13's (1.20) version 2.
+portal_version=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.RemoteDesktop string:version | awk '{ print $NF }')
+persist=
+[ "$portal_version" -lt 2 ] || persist=" persist_mode=2"
 expected="CreateSession
-SelectDevices types=2
+SelectDevices types=2$persist
 SelectSources types=1 multiple=0
 Start"
 # A build with libei then asks for the compositor's input server where the
@@ -67,4 +74,4 @@ if [ "$(cat "$backend_log")" != "$expected" ]; then
     diff <(echo "$expected") "$backend_log" >&2 || true
     fail "the backend was handed something else than expected"
 fi
-echo "PASS: through the real portal on $size: $((${#targets[@]} / 2)) exact moves with clicks, button codes mapped, session closed"
+echo "PASS: through the real portal (RemoteDesktop version $portal_version) on $size: $((${#targets[@]} / 2)) exact moves with clicks, button codes mapped, session closed"

@@ -8,7 +8,7 @@
 // line each, flushed at once:
 //
 //   CreateSession
-//   SelectDevices types=2
+//   SelectDevices types=2 [persist_mode=2] [restore_data]
 //   SelectSources types=1 multiple=0
 //   Start
 //   NotifyPointerMotionAbsolute stream=42 x=500 y=550
@@ -216,7 +216,17 @@ private:
             return Granted();
         }
         if (member == QLatin1String("SelectDevices")) {
-            Log(member + QStringLiteral(" types=") + Option(args, 3, "types"));
+            // A portal that can remember grants passes on the persist mode
+            // asked for, and the grant it kept for a token (restore_data).
+            // This back end keeps none: it answers as one whose user did not
+            // choose to be remembered.
+            const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
+            QString line = member + QStringLiteral(" types=") + Option(args, 3, "types");
+            if (options.contains(QStringLiteral("persist_mode")))
+                line += QStringLiteral(" persist_mode=") + Option(args, 3, "persist_mode");
+            if (options.contains(QStringLiteral("restore_data")))
+                line += QStringLiteral(" restore_data");
+            Log(line);
             return Granted();
         }
         if (member == QLatin1String("SelectSources")) {
