@@ -2,6 +2,7 @@
 // session offers (a Wayland compositor's own protocol, the desktop's
 // remote-desktop service or portal, or XTest on X11).
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
+#include "platform/qt/qt_caret_rest.h"
 #include "platform/qt/qt_error_display.h"
 #include "platform/qt/qt_form1_window.h"
 #include "platform/qt/qt_timer_host.h"
@@ -74,11 +76,17 @@ int main(int argc, char** argv)
     // show errors on the display, so both outlive the form.
     QtErrorDisplay display;
     QtTimerHost timers(display, title);
+    timers.OnBusy(QuietQtRootProperties);
     TForm1 form(timers, &input);
     QtForm1Window window(form, display, title);
     display.SetParent(&window);
     // A way lost while the desktop lives on comes up as the window's event.
     input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
+    // A click is two records, a press and a release: they go out together
+    // when the loop has run the tick's handlers, before it waits again.
+    input.HoldSends();
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&input] { input.SendHeld(); });
+    QtCaretRest caret;
     window.show();
     return QApplication::exec();
 }

@@ -29,8 +29,22 @@ bool LinuxInputConnection::Reopen(std::string& reason)
     if (input_ == nullptr)
         return false;
     lost_ = false;
+    input_->HoldSends(hold_);
     Watch();
     return true;
+}
+
+void LinuxInputConnection::HoldSends()
+{
+    hold_ = true;
+    if (input_ != nullptr)
+        input_->HoldSends(true);
+}
+
+void LinuxInputConnection::SendHeld()
+{
+    if (Serving())
+        input_->SendHeld();
 }
 
 void LinuxInputConnection::SendMouseInput(const MouseRecord& record)
@@ -66,5 +80,6 @@ std::uint32_t LinuxInputConnection::GetTickCount()
 
 void LinuxInputConnection::Sleep(std::uint32_t milliseconds)
 {
+    SendHeld();
     SleepMilliseconds(milliseconds);
 }

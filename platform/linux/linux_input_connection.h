@@ -27,6 +27,11 @@ public:
     // own call or event: the handler should pass it on rather than act in it.
     void OnLost(LostHandler handler) { onLost_ = std::move(handler); }
 
+    // Holds the records' sends on this way and on every way opened later
+    // (LinuxPointerInput::HoldSends), until SendHeld.
+    void HoldSends();
+    void SendHeld();
+
     bool Lost() const override { return lost_; }
     // Ends what is left of the lost way first (a desktop grants one session
     // at a time), then opens the first way that serves, as at start.
@@ -49,4 +54,5 @@ private:
     Opener open_;
     LostHandler onLost_;
     bool lost_ = false;
+    bool hold_ = false;
 };

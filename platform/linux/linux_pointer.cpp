@@ -24,13 +24,35 @@ constexpr ButtonFlag ButtonFlags[] = {
 
 LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way) : way_(std::move(way)) {}
 
+// A release still held goes out: a button must not stay down.
+LinuxPointerInput::~LinuxPointerInput()
+{
+    SendHeld();
+}
+
+void LinuxPointerInput::HoldSends(bool hold)
+{
+    hold_ = hold;
+    if (!hold)
+        SendHeld();
+}
+
+void LinuxPointerInput::SendHeld()
+{
+    if (!unsent_)
+        return;
+    unsent_ = false;
+    way_->SendQueued();
+}
+
 void LinuxPointerInput::SendMouseInput(const MouseRecord& record)
 {
     way_->BeginRecord();
     // Windows moves first and then acts on the buttons where the pointer now
     // stands; a record the desktop refuses is lost whole.
     bool refused = false;
-    if ((record.dwFlags & MOUSE_MOVE) != 0 && (record.dwFlags & MOUSE_ABSOLUTE) != 0) {
+    const bool moves = (record.dwFlags & MOUSE_MOVE) != 0 && (record.dwFlags & MOUSE_ABSOLUTE) != 0;
+    if (moves) {
         const DeskLayout& desk = DeskOfThisMove();
         PointerTarget target;
         target.wholeDesk = (record.dwFlags & MOUSE_VIRTUALDESK) != 0;
@@ -45,13 +67,19 @@ void LinuxPointerInput::SendMouseInput(const MouseRecord& record)
         if ((record.dwFlags & b.flag) != 0)
             refused = !way_->Button(b.code, b.press);
     }
-    way_->EndRecord();
+    if (hold_ && !moves) {
+        unsent_ = true;
+        return;
+    }
+    unsent_ = false;
+    way_->SendQueued();
 }
 
 bool LinuxPointerInput::GetCursorPos(ScreenPoint& point)
 {
     int x = 0;
     int y = 0;
+    SendHeld();
     if (!way_->PointerAt(x, y))
         return false;
     const MonitorRect& primary = DeskOfThisMove().primary;
@@ -89,5 +117,6 @@ std::uint32_t LinuxPointerInput::GetTickCount()
 
 void LinuxPointerInput::Sleep(std::uint32_t milliseconds)
 {
+    SendHeld();
     SleepMilliseconds(milliseconds);
 }

@@ -54,10 +54,11 @@ public:
         (void)y;
         return false;
     }
-    // Around each record: a way that queues its requests sends them at the
-    // end, and reads what the desktop told it at the start.
+    // A way that queues its requests reads what the desktop told it at the
+    // start of each record, and sends what is queued when told to: at the
+    // end of each record, or once for several (see HoldSends).
     virtual void BeginRecord() {}
-    virtual void EndRecord() {}
+    virtual void SendQueued() {}
 
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
 
@@ -75,6 +76,17 @@ private:
 class LinuxPointerInput final : public InputServices {
 public:
     explicit LinuxPointerInput(std::unique_ptr<PointerWay> way);
+    ~LinuxPointerInput() override;
+    LinuxPointerInput(const LinuxPointerInput&) = delete;
+    LinuxPointerInput& operator=(const LinuxPointerInput&) = delete;
+
+    // While held, the buttons a record queues wait for SendHeld, or for the
+    // next pause, move or pointer read, instead of going out at the end of
+    // their record: a click is two records (press, release), and an event
+    // loop sends once a turn what its handlers queued. A record with a move
+    // goes out at its end all the same.
+    void HoldSends(bool hold);
+    void SendHeld();
 
     // A move that is not absolute moves nothing (the module sends absolute
     // moves only, and Windows counts relative ones in its own scaled units,
@@ -99,4 +111,6 @@ private:
 
     std::unique_ptr<PointerWay> way_;
     std::optional<DeskLayout> desk_;
+    bool hold_ = false;
+    bool unsent_ = false;
 };

@@ -27,31 +27,40 @@ QtTimerHost::QtTimerHost(ErrorDisplay& display, std::string title, QObject* pare
 
 QtTimerHost::~QtTimerHost()
 {
+    // The program is ending: nobody is left to tell.
+    onBusy_ = nullptr;
     while (!timers_.empty())
         StopSystemTimer(*timers_.begin()->first);
 }
 
 bool QtTimerHost::StartSystemTimer(TTimer& timer, std::uint32_t periodMs)
 {
-    StopSystemTimer(timer);
+    Release(timer);
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0)
-        return false;
     itimerspec schedule{};
     schedule.it_interval = Milliseconds(periodMs);
     schedule.it_value = schedule.it_interval;
-    if (timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
-        ::close(fd);
+    if (fd < 0 || timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        SetBusy(!timers_.empty());
         return false;
     }
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     TTimer* target = &timer;
     connect(notifier, &QSocketNotifier::activated, this, [this, target, fd] { Expired(target, fd); });
     timers_[target] = {fd, notifier};
+    SetBusy(true);
     return true;
 }
 
 void QtTimerHost::StopSystemTimer(TTimer& timer)
+{
+    Release(timer);
+    SetBusy(!timers_.empty());
+}
+
+void QtTimerHost::Release(TTimer& timer)
 {
     const auto found = timers_.find(&timer);
     if (found == timers_.end())
@@ -63,6 +72,34 @@ void QtTimerHost::StopSystemTimer(TTimer& timer)
     stopped.notifier->setEnabled(false);
     stopped.notifier->deleteLater();
     ::close(stopped.fd);
+}
+
+// A timer is rearmed by a stop and a start: the end of being busy is told
+// from the event loop, once no timer has started again meanwhile.
+void QtTimerHost::SetBusy(bool busy)
+{
+    if (!busy) {
+        if (busy_ && !idleCheckPending_) {
+            idleCheckPending_ = true;
+            QMetaObject::invokeMethod(this, [this] { TellIdle(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (busy_)
+        return;
+    busy_ = true;
+    if (onBusy_)
+        onBusy_(true);
+}
+
+void QtTimerHost::TellIdle()
+{
+    idleCheckPending_ = false;
+    if (!busy_ || !timers_.empty())
+        return;
+    busy_ = false;
+    if (onBusy_)
+        onBusy_(false);
 }
 
 // Periods that passed while the loop was busy count as one tick, as with

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,14 +30,26 @@ public:
     // long session runs out of them.
     std::size_t SystemTimerCount() const { return timers_.size(); }
 
+    // Told true when the first timer starts and, from the event loop, false
+    // when the last one has stopped (a timer rearmed stays busy), for what
+    // costs too much to keep on while ticks come every few milliseconds.
+    void OnBusy(std::function<void(bool busy)> handler) { onBusy_ = std::move(handler); }
+
 private:
     struct SystemTimer {
         int fd;
         QSocketNotifier* notifier;
     };
     void Expired(TTimer* timer, int fd);
+    // Gives back the timer's system timer, if it holds one.
+    void Release(TTimer& timer);
+    void SetBusy(bool busy);
+    void TellIdle();
 
     ErrorDisplay& display_;
     std::string title_;
     std::map<TTimer*, SystemTimer> timers_;
+    std::function<void(bool)> onBusy_;
+    bool busy_ = false;
+    bool idleCheckPending_ = false;
 };

@@ -1,7 +1,11 @@
 #include "platform/qt/qt_x11_events.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <xcb/xcb.h>
 // The XKB header names a member "explicit", a keyword in C++.
@@ -9,10 +13,50 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-void QuietQtPointerButtonState()
+namespace {
+
+xcb_connection_t* QtConnection()
 {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t ExistingAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply != nullptr)
+        atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// Tells Qt's connection, through a window of its own, that the root
+// window's property `atom` changed: Qt reads it again.
+void TellOfRootProperty(xcb_connection_t* connection, xcb_window_t own, xcb_window_t root, const char* name)
+{
+    const xcb_atom_t atom = ExistingAtom(connection, name);
+    if (atom == XCB_ATOM_NONE)
+        return;
+    xcb_property_notify_event_t event{};
+    event.response_type = XCB_PROPERTY_NOTIFY;
+    event.window = root;
+    event.atom = atom;
+    event.time = XCB_CURRENT_TIME;
+    event.state = XCB_PROPERTY_NEW_VALUE;
+    // With no event mask, the event goes to the client that made the
+    // window alone.
+    char wire[32]{};
+    std::memcpy(wire, &event, sizeof event);
+    xcb_send_event(connection, 0, own, XCB_EVENT_MASK_NO_EVENT, wire);
+}
+
+} // namespace
+
+void QuietQtPointerButtonState()
+{
+    xcb_connection_t* connection = QtConnection();
     if (connection == nullptr)
         return;
     // Only the bits of `affectState` change, to those of `stateDetails`:
@@ -24,5 +68,34 @@ void QuietQtPointerButtonState()
     details.stateDetails = 0;
     xcb_xkb_select_events_aux(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
                               &details);
+    xcb_flush(connection);
+}
+
+void QuietQtRootProperties(bool quiet)
+{
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr)
+        return;
+    xcb_window_t own = XCB_WINDOW_NONE;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle() != nullptr)
+            own = static_cast<xcb_window_t>(window->winId());
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem > 0; xcb_screen_next(&screen)) {
+        const xcb_window_t root = screen.data->root;
+        // Only the property bit changes: the rest of what Qt chose to hear
+        // of on the root window stays chosen.
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
+        if (attributes == nullptr)
+            continue;
+        const std::uint32_t mask = quiet ? attributes->your_event_mask & ~std::uint32_t{XCB_EVENT_MASK_PROPERTY_CHANGE}
+                                         : attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(attributes);
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        if (!quiet && own != XCB_WINDOW_NONE) {
+            TellOfRootProperty(connection, own, root, "_NET_WORKAREA");
+            TellOfRootProperty(connection, own, root, "_NET_SUPPORTED");
+        }
+    }
     xcb_flush(connection);
 }

@@ -294,13 +294,16 @@ start_pipewire() {
 # inside the session hands over XWayland's DISPLAY and XAUTHORITY (Mutter
 # ends when that command ends, so it is stopped first).
 start_mutter() {
-    local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder
+    local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder monitors=() more
+    # MUTTER_MORE_MONITORS: the sizes of further virtual monitors, right of
+    # the first one, which is the primary.
+    for more in ${MUTTER_MORE_MONITORS:-}; do monitors+=(--virtual-monitor "$more"); done
     export WAYLAND_DISPLAY=clicker-mutter-$$
     # A Mutter started before in this folder left its file.
     rm -f "$env_file"
     if [ "$xwayland" = --xwayland ]; then
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
-            --virtual-monitor "$size" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
+            --virtual-monitor "$size" "${monitors[@]}" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
             "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
@@ -316,7 +319,7 @@ start_mutter() {
         wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
     else
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
-            --virtual-monitor "$size" 2>"$SYSTEM_TEST_TMP/mutter.log"
+            --virtual-monitor "$size" "${monitors[@]}" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
@@ -426,7 +429,8 @@ start_sway() { # [SIZE [SCALE]]
 }
 
 # Headless KWin (KDE Plasma) with XWayland, on a session bus of its own; its
-# output has SIZE pixels (KWin takes the size in logical pixels).
+# output has SIZE pixels (KWin takes the size in logical pixels). With
+# KWIN_OUTPUTS=N it has N such outputs side by side, left to right.
 # KWin reads desktop entries from XDG_DATA_DIRS as the caller sets it.
 start_kwin() { # [SIZE [SCALE]]
     local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/kwin placeholder
@@ -437,8 +441,10 @@ start_kwin() { # [SIZE [SCALE]]
     "${DESKTOP_RUN[@]}" cat /usr/bin/kwin_wayland >"$dir/bin/kwin_wayland"
     chmod 755 "$dir/bin/kwin_wayland"
     # No hot corner: the overview it opens would push the pointer back off
-    # the top-left pixel.
-    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' >"$dir/home/.config/kwinrc"
+    # the top-left pixel. No barrier between outputs: it holds the pointer
+    # back at each edge it crosses, by 100 pixels of the move.
+    printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' \
+        '[EdgeBarrier]' 'EdgeBarrier=0' 'CornerBarrier=false' >"$dir/home/.config/kwinrc"
     # KWin 6 gives its virtual output a mode of the size times the scale,
     # but the scale itself from its output settings (1 without them).
     printf '[{"name":"outputs","data":[{"connectorName":"Virtual-0","mode":{"width":%s,"height":%s,"refreshRate":60000},"scale":%s}]},%s]\n' \
@@ -458,7 +464,7 @@ start_kwin() { # [SIZE [SCALE]]
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
-        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --no-lockscreen --socket wayland-kwin \
+        "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --output-count "${KWIN_OUTPUTS:-1}" --no-lockscreen --socket wayland-kwin \
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
         --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
         --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/qt/qt_error_display.h"
 #include "platform/qt/qt_timer_host.h"
@@ -75,6 +76,33 @@ TEST_F(QtTimerHostTicks, ADestroyedTimerGetsNoMoreTicks)
     const int atDestroy = ticks;
     QTest::qWait(50); // a tick here would reach freed memory
     EXPECT_EQ(ticks, atDestroy);
+}
+
+// Busy from the first start to the last stop: a timer rearmed alone, or a
+// second one beside it, changes nothing in between.
+TEST_F(QtTimerHostTicks, BusyIsToldOnceAtTheFirstStartAndOnceAtTheLastStop)
+{
+    std::vector<bool> told;
+    host.OnBusy([&](bool busy) { told.push_back(busy); });
+    TTimer clicks(host, [] {});
+    TTimer stop(host, [] {});
+    clicks.SetInterval(5);
+    clicks.SetEnabled(true);
+    EXPECT_EQ(told, std::vector<bool>{true});
+    clicks.SetInterval(7);
+    QTest::qWait(10);
+    EXPECT_EQ(told, std::vector<bool>{true}) << "a timer rearmed";
+    stop.SetInterval(1000);
+    stop.SetEnabled(true);
+    clicks.SetEnabled(false);
+    QTest::qWait(10);
+    EXPECT_EQ(told, std::vector<bool>{true}) << "a timer still runs";
+    stop.SetEnabled(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, WaitLimitMs));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    stop.SetEnabled(false);
+    QTest::qWait(10);
+    EXPECT_EQ(told, (std::vector<bool>{true, false})) << "stopping what is stopped";
 }
 
 TEST_F(QtTimerHostTicks, PeriodsMissedByABusyLoopCountAsOneTick)

@@ -14,9 +14,18 @@ const QString ScreenCastService = QStringLiteral("org.gnome.Mutter.ScreenCast");
 const QString RemoteDesktopSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 const QString ScreenCastSession = QStringLiteral("org.gnome.Mutter.ScreenCast.Session");
 const QString ScreenCastStream = QStringLiteral("org.gnome.Mutter.ScreenCast.Stream");
+const DBusTarget DisplayConfig{QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                               QStringLiteral("org.gnome.Mutter.DisplayConfig")};
 
 // How long the stream may take to come up after Start.
 constexpr int StreamStartMilliseconds = 5000;
+// Mutter tells of a change of monitors and ends the session in the same
+// moment, in either order on the bus: an end waits this long for the news
+// of a change before it counts as a loss.
+constexpr int MonitorsChangeMilliseconds = 1000;
+// Mutter ends the old streams and settles the new layout within this time
+// of telling the change.
+constexpr int ReopenAfterChangeMilliseconds = 200;
 
 DBusTarget SessionTarget(const QString& session)
 {
@@ -76,58 +85,10 @@ bool StartAndWaitForStream(QDBusConnection& bus, const QString& session, const Q
     return true;
 }
 
-} // namespace
-
-MutterPointerWay::MutterPointerWay(QDBusConnection bus, QString session, QString stream, ScreenSize size)
-    : bus_(std::move(bus)), session_(std::move(session)), stream_(std::move(stream)), size_(size),
-      closed_(bus_, SessionTarget(session_), QStringLiteral("Closed"),
-              [this] { Lost("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one"); })
+// Creates a session recording the primary monitor and starts it. On failure
+// returns false with a one-line reason, fit to print.
+bool OpenMutterSession(QDBusConnection& bus, MutterSession& opened, std::string& reason)
 {
-    // The compositor creates the session's pointer device with its first
-    // event, and a seat that had no pointer before (a headless or remote
-    // session) tells its windows only then: the first real event would
-    // reach nobody. A motion by nothing creates the device at once.
-    Notify(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
-}
-
-void MutterPointerWay::Notify(const QString& method, const QList<QVariant>& args)
-{
-    SendDBus(bus_, SessionTarget(session_), method, args, &replies_, [this](const QString& error) {
-        Lost("GNOME's remote-desktop service refused a pointer event: " + error.toStdString());
-    });
-}
-
-MutterPointerWay::~MutterPointerWay()
-{
-    EndDBusSession(bus_, SessionTarget(session_), QStringLiteral("Stop"));
-}
-
-DeskLayout MutterPointerWay::ReadDesk()
-{
-    ScreenSize now;
-    if (StreamSizeNow(bus_, stream_, now))
-        size_ = now;
-    return DeskOfOneMonitor(size_);
-}
-
-bool MutterPointerWay::MoveTo(const PointerTarget& target)
-{
-    Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
-    return true;
-}
-
-bool MutterPointerWay::Button(std::uint32_t code, bool press)
-{
-    Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
-    return true;
-}
-
-std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
-{
-    reason.clear();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!SessionBusAnswers(bus, reason) || !bus.interface()->isServiceRegistered(RemoteDesktopService))
-        return nullptr;
     QString error;
     QString session;
     QString castSession;
@@ -136,7 +97,7 @@ std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
         reason = std::string("GNOME's remote-desktop service refused ") + step + ": " + error.toStdString();
         if (!session.isEmpty())
             EndDBusSession(bus, SessionTarget(session), QStringLiteral("Stop"));
-        return nullptr;
+        return false;
     };
     if (!CallForPath(bus, {RemoteDesktopService, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), RemoteDesktopService},
                      QStringLiteral("CreateSession"), {}, session, error))
@@ -161,5 +122,141 @@ std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
         error = QStringLiteral("the stream tells no monitor size");
         return failed("the monitor's size");
     }
-    return std::make_unique<MutterPointerWay>(bus, session, stream, size);
+    opened = {session, stream, size};
+    return true;
+}
+
+} // namespace
+
+MutterPointerWay::MutterPointerWay(QDBusConnection bus, MutterSession session)
+    : bus_(std::move(bus)), monitorsChanged_(bus_, DisplayConfig, QStringLiteral("MonitorsChanged"), [this] { MonitorsChanged(); })
+{
+    reopenSoon_.setSingleShot(true);
+    reopenSoon_.setInterval(ReopenAfterChangeMilliseconds);
+    QObject::connect(&reopenSoon_, &QTimer::timeout, [this] { ReopenIfEnded(); });
+    lossDelay_.setSingleShot(true);
+    lossDelay_.setInterval(MonitorsChangeMilliseconds);
+    QObject::connect(&lossDelay_, &QTimer::timeout, [this] {
+        const std::string reason = std::move(pendingLoss_);
+        pendingLoss_.clear();
+        Lost(reason);
+    });
+    Take(std::move(session));
+}
+
+void MutterPointerWay::Take(MutterSession session)
+{
+    session_ = std::move(session);
+    replies_ = std::make_unique<QObject>();
+    closed_ = std::make_unique<DBusSignalWatch>(bus_, SessionTarget(session_.session), QStringLiteral("Closed"), [this] {
+        Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
+    });
+    // The compositor creates the session's pointer device with its first
+    // event, and a seat that had no pointer before (a headless or remote
+    // session) tells its windows only then: the first real event would
+    // reach nobody. A motion by nothing creates the device at once.
+    Notify(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+}
+
+void MutterPointerWay::Notify(const QString& method, const QList<QVariant>& args)
+{
+    if (reopening_)
+        return;
+    SendDBus(bus_, SessionTarget(session_.session), method, args, replies_.get(), [this](const QString& error) {
+        Ended("GNOME's remote-desktop service refused a pointer event: " + error.toStdString());
+    });
+}
+
+// Mutter ends every monitor stream when the monitors change (one added,
+// removed, moved, scaled, or another made the primary): Mutter 43 ends the
+// session with it, Mutter 48 answers the next event with "Unknown stream".
+// That is no loss: the next record opens a new session on the primary
+// monitor as it is now, so that X and Y count from its corner. An end with
+// no change is a loss, told once a change could no longer be on its way.
+void MutterPointerWay::Ended(const std::string& reason)
+{
+    if (reopen_ || !pendingLoss_.empty())
+        return;
+    pendingLoss_ = reason;
+    lossDelay_.start();
+}
+
+void MutterPointerWay::MonitorsChanged()
+{
+    reopen_ = true;
+    pendingLoss_.clear();
+    lossDelay_.stop();
+    // Opened soon rather than with the next record: the new session's
+    // pointer is new to the desktop's windows, and events sent at once after
+    // it appears reach a window before it has taken the pointer up.
+    reopenSoon_.start();
+}
+
+void MutterPointerWay::BeginRecord()
+{
+    ReopenIfEnded();
+}
+
+void MutterPointerWay::ReopenIfEnded()
+{
+    if (!reopen_)
+        return;
+    reopen_ = false;
+    reopenSoon_.stop();
+    // The old session's end, and answers to what was sent to it, may come
+    // while the new one starts: they are no longer heard.
+    closed_.reset();
+    replies_ = std::make_unique<QObject>();
+    EndDBusSession(bus_, SessionTarget(session_.session), QStringLiteral("Stop"));
+    MutterSession next;
+    std::string reason;
+    // Starting waits in an event loop, where a running click's timer may
+    // fire: its events have no session to go to and are dropped.
+    reopening_ = true;
+    const bool opened = OpenMutterSession(bus_, next, reason);
+    reopening_ = false;
+    if (!opened) {
+        Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
+        return;
+    }
+    Take(std::move(next));
+}
+
+MutterPointerWay::~MutterPointerWay()
+{
+    EndDBusSession(bus_, SessionTarget(session_.session), QStringLiteral("Stop"));
+}
+
+DeskLayout MutterPointerWay::ReadDesk()
+{
+    ReopenIfEnded();
+    ScreenSize now;
+    if (StreamSizeNow(bus_, session_.stream, now))
+        session_.size = now;
+    return DeskOfOneMonitor(session_.size);
+}
+
+bool MutterPointerWay::MoveTo(const PointerTarget& target)
+{
+    Notify(QStringLiteral("NotifyPointerMotionAbsolute"),
+           {session_.stream, static_cast<double>(target.x), static_cast<double>(target.y)});
+    return true;
+}
+
+bool MutterPointerWay::Button(std::uint32_t code, bool press)
+{
+    Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
+    return true;
+}
+
+std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
+{
+    reason.clear();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!SessionBusAnswers(bus, reason) || !bus.interface()->isServiceRegistered(RemoteDesktopService))
+        return nullptr;
+    MutterSession session;
+    if (!OpenMutterSession(bus, session, reason))
+        return nullptr;
+    return std::make_unique<MutterPointerWay>(bus, std::move(session));
 }

@@ -389,7 +389,7 @@ public:
         connection_->Drain();
         NoticeWithdrawal();
     }
-    void EndRecord() override { connection_->Flush(); }
+    void SendQueued() override { connection_->Flush(); }
 
 protected:
     Connection& Wayland() { return *connection_; }

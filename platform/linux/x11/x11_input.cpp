@@ -217,8 +217,8 @@ void X11PointerWay::QueueXButton(unsigned int button, bool press)
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
 }
 
-// The buttons of one record go out together.
-void X11PointerWay::EndRecord()
+// The buttons queued since the last flush go out together.
+void X11PointerWay::SendQueued()
 {
     XErrorScope scope(display_, errors_);
     XFlush(display_);

@@ -30,8 +30,8 @@ struct X11ErrorLog {
 // pixels, the monitors from RandR, the pointer read back.
 //
 // A click costs no round trip: buttons are queued and go out in one flush
-// at the end of their record, and the server's answers are taken in later,
-// by serial. A move waits for its answer (moves come once per press of the
+// when the core says (at the end of their record, or of several), and the
+// server's answers are taken in later, by serial. A move waits for its answer (moves come once per press of the
 // start button, not once per click), so a refused move still loses the rest
 // of its record.
 class X11PointerWay final : public PointerWay {
@@ -53,11 +53,11 @@ public:
     bool Button(std::uint32_t code, bool press) override;
     bool PointerAt(int& x, int& y) override;
     void BeginRecord() override;
-    void EndRecord() override;
+    void SendQueued() override;
 
     // Queues a press or release of X button `button` (1 left, 2 middle,
-    // 3 right, and on up to what the pointer has), unanswered; the end of
-    // the record sends it.
+    // 3 right, and on up to what the pointer has), unanswered, for
+    // SendQueued to send.
     void QueueXButton(unsigned int button, bool press);
     // How many injections the server has refused so far; waits for its
     // answer to every one sent.

@@ -126,6 +126,25 @@ click_run_at() { # WINDOW LOG X Y
     expect_click_run "$2" "$from" "$3" "$4"
 }
 
+# Types X Y into the program's window $window and presses Stat (a position
+# test): the native window with log $3 must see the pointer last at "WX WY".
+# A miss is told with the program's message box, if one came, and with what
+# the test's landing_context prints.
+expect_landing() { # X Y LOG WX WY WHEN
+    local from seen box
+    from=$(line_count "$3")
+    type_into "$window" Edit1 "$1"
+    type_into "$window" Edit2 "$2"
+    click_control "$window" Button1
+    sleep 0.5
+    seen=$(positions_after "$3" "$from" | tail -1)
+    if [ "$seen" != "$4 $5" ]; then
+        box=$(wait_window Project1 1) && box=" The message box came: $(box_text "$box")" || box=""
+        fail "$6: ($1, $2) was seen at ($seen), want ($4 $5); $(landing_context).$box"
+    fi
+    echo "$6: ($1, $2) landed at ($4 $5) of its output"
+}
+
 # The last pixel the native window saw the pointer on: "X Y".
 last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"

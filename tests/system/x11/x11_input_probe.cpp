@@ -94,7 +94,7 @@ int Buttons(LinuxPointerInput& services, int count, char** args)
         for (const bool press : {true, false}) {
             way.BeginRecord();
             way.QueueXButton(button, press);
-            way.EndRecord();
+            way.SendQueued();
         }
     }
     std::printf("refused %lu\n", way.RefusedInjections());

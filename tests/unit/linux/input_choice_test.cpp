@@ -93,7 +93,7 @@ TEST(LinuxInputChoice, TheWayOpenedIsTheOneTheRecordsGoTo)
     MouseRecord press;
     press.dwFlags = MOUSE_LEFTDOWN;
     services->SendMouseInput(press);
-    const std::vector<std::string> want{"not this session", "serves", "begin", "press 272", "end"};
+    const std::vector<std::string> want{"not this session", "serves", "begin", "press 272", "send"};
     EXPECT_EQ(Tried, want);
 }
 

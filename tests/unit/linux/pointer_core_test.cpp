@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ const std::string Middle = std::to_string(BTN_MIDDLE);
 struct RecordCase {
     const char* what;
     MouseRecord record;
-    std::vector<std::string> calls; // between "begin" and "end"
+    std::vector<std::string> calls; // between "begin" and "send"
     bool refuseMoves = false;
     bool refuseButtons = false;
 };
@@ -88,9 +90,60 @@ TEST(LinuxPointerCore, EachRecordIsCarriedOutAsWindowsDoes)
         core.input.SendMouseInput(c.record);
         std::vector<std::string> want{"begin"};
         want.insert(want.end(), c.calls.begin(), c.calls.end());
-        want.push_back("end");
+        want.push_back("send");
         EXPECT_EQ(core.calls, want) << c.what;
     }
+}
+
+// Held, a click's press and release go out in one send: at SendHeld, or
+// before anything that must follow them out (a pause, a move, a pointer
+// read), and at the end; a move is sent at once.
+TEST(LinuxPointerCore, HeldSendsGoOutOnceForSeveralRecordsAndBeforeWhatMustFollowThem)
+{
+    Core core(DeskOfOneMonitor({1920, 1080}));
+    core.input.HoldSends(true);
+    core.input.SendMouseInput(Record(MOUSE_LEFTDOWN));
+    core.input.SendMouseInput(Record(MOUSE_LEFTUP));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"begin", "press " + Left, "begin", "release " + Left})) << "nothing sent yet";
+    core.input.SendHeld();
+    core.input.SendHeld();
+    EXPECT_EQ(core.calls.back(), "send");
+    EXPECT_EQ(std::count(core.calls.begin(), core.calls.end(), "send"), 1) << "one send for both, none when nothing waits";
+
+    const struct {
+        const char* what;
+        std::function<void()> then;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a pause", [&] { core.input.Sleep(0); }, {"begin", "press " + Left, "send"}},
+        {"a pointer read",
+         [&] {
+             ScreenPoint p;
+             core.input.GetCursorPos(p);
+         },
+         {"begin", "press " + Left, "send"}},
+        {"a move", [&] { core.input.SendMouseInput(Record(AbsoluteMove, 0, 0)); },
+         {"begin", "press " + Left, "begin", "move 0 0 in 0 0 1920x1080", "send"}},
+        {"letting go of the hold", [&] { core.input.HoldSends(false); }, {"begin", "press " + Left, "send"}},
+    };
+    for (const auto& c : cases) {
+        core.input.HoldSends(true);
+        core.calls.clear();
+        core.input.SendMouseInput(Record(MOUSE_LEFTDOWN));
+        c.then();
+        EXPECT_EQ(core.calls, c.calls) << c.what;
+    }
+}
+
+TEST(LinuxPointerCore, AHeldReleaseGoesOutWhenTheInputEnds)
+{
+    std::vector<std::string> calls;
+    {
+        LinuxPointerInput input(std::make_unique<RecordingWay>(calls));
+        input.HoldSends(true);
+        input.SendMouseInput(Record(MOUSE_LEFTUP));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "release " + Left, "send"}));
 }
 
 TEST(LinuxPointerCore, EveryPixelOfOddMonitorsIsReachedExactly)
@@ -155,8 +208,8 @@ TEST(LinuxPointerCore, TheModuleMovesInOneStepWhereThePointerCannotBeReadAndClic
     MouseButtonDown(VK_LBUTTON_CODE);
     MouseButtonUp(VK_LBUTTON_CODE);
     MouseButtonDown(3); // no button
-    const std::vector<std::string> want{"begin", "move 1919 550 in 0 0 1920x1080", "end", "begin", "press " + Left, "end",
-                                        "begin", "release " + Left, "end"};
+    const std::vector<std::string> want{"begin", "move 1919 550 in 0 0 1920x1080", "send", "begin", "press " + Left, "send",
+                                        "begin", "release " + Left, "send"};
     EXPECT_EQ(core.calls, want);
 }
 

@@ -43,7 +43,7 @@ public:
         return readsPointer;
     }
     void BeginRecord() override { calls->push_back("begin"); }
-    void EndRecord() override { calls->push_back("end"); }
+    void SendQueued() override { calls->push_back("send"); }
 
     static std::string Rect(const MonitorRect& r)
     {

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Project1 on GNOME (headless Mutter, two virtual monitors) while the
+# monitors change under it, as GNOME's display settings change them
+# (org.gnome.Mutter.DisplayConfig): the other monitor moves to the left of
+# the primary, the primary is scaled to half its logical size, the other
+# monitor is switched off, then on again as the primary at the origin. On
+# GNOME, X and Y count from the primary monitor's corner and reach that
+# monitor alone; after each change a typed point lands there as it would for
+# a program started on that layout. A native window filling the primary
+# monitor sees the pointer.
+#   mutter_layout_change_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/../x11/x11_lib.sh"
+
+build=$1
+first_log=$SYSTEM_TEST_TMP/meta-0.log
+second_log=$SYSTEM_TEST_TMP/meta-1.log
+
+MUTTER_MORE_MONITORS=1280x1024 start_compositor mutter 1920x1080
+
+display_config() { # METHOD ARGS...
+    gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+        --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
+}
+
+# Applies the logical monitors $1, each "X Y SCALE PRIMARY CONNECTOR MODE"
+# (commas between them), and waits until Mutter reports them so.
+change_monitors() { # MONITORS
+    local serial monitor x y scale primary connector mode config="" want="" now
+    serial=$(display_config GetCurrentState | sed -n 's/^(uint32 \([0-9]*\),.*/\1/p')
+    IFS=, read -ra monitors <<<"$1"
+    for monitor in "${monitors[@]}"; do
+        read -r x y scale primary connector mode <<<"$monitor"
+        config+="${config:+, }($x, $y, $scale, uint32 0, $primary, [('$connector', '$mode', @a{sv} {})])"
+        want+="$x $y $scale $primary $connector,"
+    done
+    display_config ApplyMonitorsConfig "$serial" 1 "[$config]" '@a{sv} {}' >/dev/null || fail "Mutter refused the monitors $1"
+    wait_for 10 monitors_are "$want" || fail "after the change Mutter reports the monitors '$(current_monitors)', want '$want'"
+    # The program hears of it over the bus.
+    sleep 1
+}
+
+# The logical monitors Mutter reports: "X Y SCALE PRIMARY CONNECTOR," each.
+current_monitors() {
+    display_config GetCurrentState |
+        grep -o "([0-9-]*, [0-9-]*, [0-9.]*, [a-z0-9 ]*, \(true\|false\), \[('[^']*'" |
+        sed -E "s/^\(([0-9-]+), ([0-9-]+), ([0-9.]+), [a-z0-9 ]+, (true|false), \[\('([^']*)'/\1 \2 \3 \4 \5/" |
+        sort -k5 | tr '\n' ,
+}
+
+monitors_are() { [ "$(current_monitors)" = "$1" ]; }
+
+start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
+[ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window on the primary monitor is $NATIVE_SIZE, want 1920 1080"
+spawn PROGRAM "$build/Project1"
+window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
+sleep 1
+click_control "$window" CheckBox1
+
+# What a missed landing is told with.
+landing_context() {
+    echo "monitors: $(current_monitors); the program's window at $(read_client_geometry "$window"; echo "$CLIENT_X,$CLIENT_Y ${CLIENT_W}x$CLIENT_H")"
+}
+
+expect_landing 300 400 "$first_log" 300 400 "at start"
+expect_landing 1919 1079 "$first_log" 1919 1079 "at start"
+
+change_monitors "1280 0 1.0 true Meta-0 1920x1080@60.000,0 0 1.0 false Meta-1 1280x1024@60.000"
+expect_landing 300 400 "$first_log" 300 400 "the other monitor left of the primary"
+expect_landing -100 50 "$first_log" 0 50 "the other monitor left of the primary"
+
+change_monitors "1280 0 2.0 true Meta-0 1920x1080@60.000,0 0 1.0 false Meta-1 1280x1024@60.000"
+expect_landing 1919 1079 "$first_log" 959 539 "the primary scaled"
+expect_landing 600 300 "$first_log" 300 150 "the primary scaled"
+expect_landing 2000 2000 "$first_log" 959 539 "the primary scaled"
+
+change_monitors "0 0 2.0 true Meta-0 1920x1080@60.000"
+expect_landing 100 200 "$first_log" 50 100 "the other monitor off"
+
+# The other monitor comes back as the primary, at the origin. A point on it
+# brings the pointer there, and a window opened then opens on it.
+change_monitors "1280 0 2.0 false Meta-0 1920x1080@60.000,0 0 1.0 true Meta-1 1280x1024@60.000"
+type_into "$window" Edit1 600
+type_into "$window" Edit2 500
+click_control "$window" Button1
+sleep 0.5
+start_native_window "$build/wayland_click_target" "$second_log" --fullscreen
+[ "$NATIVE_SIZE" = "1280 1024" ] || fail "the pointer is not on the new primary monitor: a window opened there is $NATIVE_SIZE, want 1280 1024"
+expect_landing 1279 1023 "$second_log" 1279 1023 "the other monitor back as the primary"
+expect_landing 1300 5 "$second_log" 1279 5 "the other monitor back as the primary"
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
+echo "PASS: after each change of GNOME's monitors the next typed point landed as on a fresh start"
