@@ -28,17 +28,6 @@ press_stat() {
     click_control "$1" Button1
 }
 
-# The number of press lines in a click-target log after line FROM.
-presses_after() { # FILE FROM
-    tail -n +"$(($2 + 1))" "$1" | grep -c '^press ' || true
-}
-
-# Stops a process we spawned (our child), by pid, and reaps it.
-stop_spawned() {
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-
 # The window manager goes before the display, so that it does not complain
 # of a lost server at the end.
 stop_window_manager() {

@@ -5,7 +5,7 @@
 # Needs root (or sudo); installs and removes the package system-wide.
 #   deb_install_test.sh
 source "$(dirname "$0")/package_lib.sh"
-source "$(dirname "$0")/../system/x11/x11_lib.sh"
+use_x11_session
 
 deb=$(deb_file)
 # apt's chatter goes to a log, shown when it fails.
@@ -47,7 +47,7 @@ start_openbox
 spawn PROGRAM $exec_line
 caption=$(design caption)
 window=$(wait_window "$caption") || fail "no window named '$caption' appeared from '$exec_line'"
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 read_outer_frame "$window" || fail "openbox reports no frame extents"
 outer="$OUTER_X $OUTER_Y $OUTER_W $OUTER_H"
 [ "$outer" = "$(design form)" ] || fail "outer frame is '$outer' (left top width height), want '$(design form)'"

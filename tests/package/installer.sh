@@ -9,7 +9,7 @@
 #   installer.sh x86|x64   (installer_x86_test.sh and installer_x64_test.sh)
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/../system/win32/wine_lib.sh"
-source "$(dirname "$0")/../system/x11/x11_lib.sh"
+use_x11_session
 
 arch=${1:-}
 case "$arch" in
@@ -72,7 +72,7 @@ EOF_TABLE
     screenshot "$PACKAGE_BUILD/screenshots/installed-$arch-window.png"
     # Closed as a person closes it; "start /wait" returns once it has ended.
     xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
-    wait_for $((30 * WINE_LIMIT_FACTOR)) sh -c '! kill -0 "$1"' sh "$SPAWNED_PROGRAM" || fail "$arch: the program did not end on Alt+F4"
+    wait_for $((30 * WINE_LIMIT_FACTOR)) process_gone "$SPAWNED_PROGRAM" || fail "$arch: the program did not end on Alt+F4"
 
     # The uninstaller copies itself away and returns at once; its copy
     # removes the files, so wait for them to go.

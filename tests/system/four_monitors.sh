@@ -79,11 +79,16 @@ drive_four_monitor_points() { # window
 }
 
 # Runs the click run (set_click_run) at the left monitor's run point through
-# window $1's fields (the position test unticked), and waits for the run's end.
-run_clicks_on_left_monitor() { # window
+# window $1's fields (the position test unticked), and waits for the run's
+# end: the first press (a line of kind PRESS) in LOG, then half a second
+# (25 periods) without a line.
+run_clicks_on_left_monitor() { # WINDOW LOG PRESS
+    local from
+    from=$(line_count "$2")
     type_click_run "$1" "$LEFT_RUN_X" "$LEFT_RUN_Y"
     click_control "$1" Button1
-    sleep 2
+    wait_for 10 lines_reach "$2" "$from" 1 "$3" || fail "the run on the left monitor did not click"
+    wait_quiet "$2" 500 10 || fail "clicks still arrive 10 s after the run began"
 }
 
 # The run's presses, each with its release.

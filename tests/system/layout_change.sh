@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the system tests of monitors that change under the running
-# program (bash, after lib.sh and x11/x11_lib.sh): an Xorg server with the
+# program (bash, after lib.sh): an Xorg server with the
 # dummy driver whose outputs RandR then resizes, removes, adds and moves.
 #   start_layout_change_xorg           # sets DISPLAY
 #   drive_layout_change WINDOW PLACE   # PLACE prints the window's outer "X Y"
@@ -56,12 +56,8 @@ change_layout() { # ROOT_SIZE XRANDR_ARGS...
 
 # Waits up to 10 s for the window's outer corner (PLACE prints it) to be $2.
 expect_window_at() { # PLACE "X Y" WHEN
-    local place=$1 want=$2 got deadline=$((SECONDS + 10))
-    while got=$("$place"); [ "$got" != "$want" ]; do
-        [ $SECONDS -lt $deadline ] || fail "$3: the window stands at ($got), want ($want)"
-        sleep 0.2
-    done
-    echo "$3: the window stands at ($got)"
+    wait_for 10 prints "$2" "$1" || fail "$3: the window stands at ($("$1")), want ($2)"
+    echo "$3: the window stands at ($2)"
 }
 
 # Types the points of $2 into window $1 (see type_points); fails on a

@@ -41,10 +41,7 @@ system_test_cleanup() {
     # window manager, and both before the display they talk to.
     local i
     for ((i = ${#SYSTEM_TEST_PIDS[@]} - 1; i >= 0; i--)); do
-        local pid=${SYSTEM_TEST_PIDS[i]} tries=0
-        kill "$pid" 2>/dev/null || continue
-        while kill -0 "$pid" 2>/dev/null && [ $tries -lt 50 ]; do sleep 0.1; tries=$((tries + 1)); done
-        kill -9 "$pid" 2>/dev/null || true
+        stop_spawned "${SYSTEM_TEST_PIDS[i]}"
     done
     rm -rf "$SYSTEM_TEST_TMP"
     exit $status
@@ -78,6 +75,21 @@ spawn() {
     printf -v "SPAWNED_$name" '%s' "$!"
 }
 
+# Succeeds once process PID has ended.
+process_gone() { # PID
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# Stops a process this test started, by pid, and waits until it is gone
+# (killed outright after 5 s): reaped when it is this shell's child, watched
+# when it is not (one run in a desktop's sandbox). A pid that has ended
+# already is no fault.
+stop_spawned() { # PID
+    kill "$1" 2>/dev/null || return 0
+    wait_for 5 process_gone "$1" || kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 # The prefix that runs a desktop program (compositor, Xwayland, PipeWire,
 # portal) from the desktop under test: empty for the host's own; the Wayland
 # tests' library sets it for another one (tests/system/wayland/wayland_lib.sh).
@@ -103,8 +115,10 @@ free_display() {
     echo "$n"
 }
 
-# Waits until `cmd...` succeeds, at most `seconds`.
-wait_for() {
+# Waits until the condition `cmd...` holds, at most `seconds`; it is asked
+# every 0.1 s. The conditions the tests wait for: pointer_at, window_exists,
+# lines_reach, process_gone, or any command.
+wait_for() { # SECONDS CONDITION...
     local seconds=$1
     shift
     local deadline=$((SECONDS + seconds))
@@ -117,6 +131,38 @@ wait_for() {
 # Lines in a file, 0 when it does not exist yet.
 line_count() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+# The lines of a log after its line FROM that begin with one of the words
+# KIND ("press", "left down"; every line when no kind is given). Every log
+# of the tests' targets, recorders and backends is read through here.
+lines_after() { # LOG FROM [KIND...]
+    local log=$1 from=$2 kinds
+    shift 2
+    [ -f "$log" ] || return 0
+    kinds=$(printf '%s\n' "$@")
+    awk -v from="$from" -v kinds="$kinds" '
+        BEGIN { n = split(kinds, kind, "\n"); if (kinds == "") n = 0 }
+        NR <= from { next }
+        n == 0 { print; next }
+        { for (i = 1; i <= n; i++) if (index($0 " ", kind[i] " ") == 1) { print; next } }' "$log"
+}
+
+# Succeeds once LOG has at least COUNT lines of the kinds after line FROM.
+lines_reach() { # LOG FROM COUNT [KIND...]
+    local log=$1 from=$2 count=$3
+    shift 3
+    [ "$(lines_after "$log" "$from" "$@" | wc -l)" -ge "$count" ]
+}
+
+# Succeeds while `cmd...` prints exactly TEXT.
+prints() { # TEXT CMD...
+    [ "$("${@:2}")" = "$1" ]
+}
+
+# Succeeds while the X pointer is at root pixel (X, Y).
+pointer_at() { # X Y
+    [ "$(pointer_position)" = "$1 $2" ]
 }
 
 # Waits until a click-target log has had no new line for QUIET_MS, at most
@@ -326,19 +372,19 @@ start_mutter() {
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
 }
 
-# The clicks a click target logged after line FROM of LOG: its press and
-# release lines (KIND BUTTON X Y MICROSECONDS ...).
-clicks_after() { # LOG FROM
-    tail -n +"$(($2 + 1))" "$1" | grep -E '^(press|release) ' || true
-}
-
 # The click run (set_click_run) at point (X, Y), as the click target logged
-# it after line FROM of LOG: as many left presses as the run gives
-# (expect_click_run_presses), each released, all at the point, the first to
-# the last within the run, and none more a second later. Sets RUN_PRESSES.
+# it after line FROM of LOG (the line count before the press of Stat): as
+# many left presses as the run gives (expect_click_run_presses), each
+# released, all at the point, the first to the last within the run, and then
+# none for half a second. Waits for the run to begin and to end. Sets
+# RUN_PRESSES.
 expect_click_run() { # LOG FROM X Y
     local log=$1 from=$2 point="$3 $4" clicks presses releases others first last length
-    clicks=$(clicks_after "$log" "$from")
+    wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
+    # Half a second without a line is 25 periods: a run that had not ended
+    # would have clicked in it.
+    wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
+    clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
     expect_click_run_presses "$presses" "left presses"
@@ -350,8 +396,6 @@ expect_click_run() { # LOG FROM X Y
     echo "first to last click: $(((last - first) / 1000)) ms"
     read -r _ length < <(click_run_setting)
     [ $((last - first)) -le $((length * 1000)) ] || fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run"
-    sleep 1
-    [ "$(clicks_after "$log" "$from" | grep -c '^press ' || true)" -eq "$presses" ] || fail "clicks arrived after the run had ended"
     RUN_PRESSES=$presses
 }
 
@@ -369,11 +413,11 @@ run_program() {
     MESSAGE=$(cat "$err")
 }
 
-# After run_program: the program refused to start, in one line matching
-# the pattern.
+# After run_program: the program refused to start, with status 1 and one
+# line matching the pattern.
 expect_refusal() { # what pattern
-    [ "$STATUS" -ne 0 ] || fail "$1: the program ended with status 0"
     [ "$STATUS" -ne 124 ] || fail "$1: the program did not end"
+    [ "$STATUS" -eq 1 ] || fail "$1: the program ended with status $STATUS, want 1"
     [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
     grep -q -E "$2" <<<"$MESSAGE" || fail "$1: the message does not say why: $MESSAGE"
     echo "$1: status $STATUS, '$MESSAGE'"
@@ -501,6 +545,22 @@ screenshot() {
 
 DESIGN_QUERY=()
 
+# The Linux build in folder BUILD is the program under test: its design is
+# asked of that build's design_query, and it gets a runtime folder of its own.
+use_program() { # BUILD
+    DESIGN_QUERY=("$1/design_query")
+    [ -x "${DESIGN_QUERY[0]}" ] || fail "no design_query in $1: build the tests' tools"
+    use_own_runtime_dir
+}
+
+# The test is of an X11 session, even when run from a Wayland one; with a
+# BUILD, of that Linux build (use_program), else of a program that answers
+# the design itself (a Windows one through its window probe).
+use_x11_session() { # [BUILD]
+    unset WAYLAND_DISPLAY
+    if [ -n "${1:-}" ]; then use_program "$1"; else use_own_runtime_dir; fi
+}
+
 # The window's design: design caption | control NAME | rect NAME | form.
 # Each answer is asked once and kept in a file, so that command substitutions
 # share it too (a Windows helper takes a Wine start).
@@ -551,6 +611,27 @@ wait_window() {
     done
 }
 
+# Waits (10 s at most) until window $1 has been placed and sized: no event
+# tells that the last move or resize of the window manager or the program
+# is done, so its geometry must hold for 0.3 s.
+wait_settled() { # WINDOW
+    local before after deadline=$((SECONDS + 10))
+    before=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height')
+    while [ $SECONDS -lt $deadline ]; do
+        sleep 0.3
+        after=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height')
+        [ "$after" != "$before" ] || return 0
+        before=$after
+    done
+    return 1
+}
+
+# Waits until the window manager (openbox) has framed window $1 and the
+# program has fitted it into the frame.
+wait_framed() { # WINDOW
+    wait_for 10 read_frame_extents "$1" && wait_settled "$1"
+}
+
 # Succeeds while a mapped window named exactly $1 exists.
 window_exists() {
     [ -n "$(named_windows "$1")" ]
@@ -595,8 +676,14 @@ click_control() { # WINDOW CONTROL
 # The text of message box $1 as the box copies it on Ctrl+C (a Qt box
 # copies its title, text and buttons between lines of dashes).
 box_text() {
+    local before
+    before=$(timeout 5 xclip -selection clipboard -o 2>/dev/null || true)
     xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || xdotool key ctrl+c
-    sleep 0.3
+    # shellcheck disable=SC2317 # called through wait_for
+    copied() { local now; now=$(timeout 5 xclip -selection clipboard -o 2>/dev/null) && [ -n "$now" ] && [ "$now" != "$before" ]; }
+    # A box whose text is on the clipboard already (the same box twice)
+    # changes nothing: after 3 s, what is there is its text.
+    wait_for 3 copied || true
     timeout 5 xclip -selection clipboard -o
 }
 
@@ -611,14 +698,21 @@ close_box() {
 # text, TYPE_DELAY_MS (20 if not set) between keys.
 type_into() { # WINDOW FIELD TEXT
     click_control "$1" "$2"
-    sleep 0.1
+    # The keys go to the window that has the X focus, and the window manager
+    # gives it on the click: the program then takes them in order after the
+    # click, in the field the click went to.
+    wait_for 2 window_focused "$1" || true
     xdotool key --clearmodifiers End shift+Home
     if [ -n "$3" ]; then
         xdotool type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
     else
         xdotool key BackSpace
     fi
-    sleep 0.1
+}
+
+# Succeeds while window $1 has the X input focus.
+window_focused() { # WINDOW
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 
 # Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
@@ -635,8 +729,9 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
         type_into "$1" Edit1 "$tx"
         type_into "$1" Edit2 "$ty"
         click_control "$1" Button1
-        sleep 0.3
         want="$(($3 + ex)) $(($4 + ey))"
+        # shellcheck disable=SC2086 # "X Y" are two arguments
+        wait_for 3 pointer_at $want || true
         got=$(pointer_position)
         TYPED_TOTAL=$((TYPED_TOTAL + 1))
         if [ "$got" != "$want" ]; then
@@ -659,4 +754,42 @@ type_run() { # WINDOW X Y PERIOD LENGTH
     type_into "$1" Edit1 "$2"
     type_into "$1" Edit2 "$3"
     set_run "$1" "$4" "$5"
+}
+
+# Sets FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM from the window
+# manager's _NET_FRAME_EXTENTS.
+read_frame_extents() {
+    local values
+    values=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$values" ] || return 1
+    IFS=, read -r FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM <<<"$values"
+}
+
+# Sets OUTER_X OUTER_Y OUTER_W OUTER_H: window $1's outer frame in root
+# pixels, its client area widened by the frame extents (and sets what
+# read_client_geometry and read_frame_extents set). Fails when the window
+# manager reports no extents.
+read_outer_frame() {
+    read_client_geometry "$1"
+    read_frame_extents "$1" || return 1
+    OUTER_X=$((CLIENT_X - FRAME_LEFT))
+    OUTER_Y=$((CLIENT_Y - FRAME_TOP))
+    OUTER_W=$((CLIENT_W + FRAME_LEFT + FRAME_RIGHT))
+    OUTER_H=$((CLIENT_H + FRAME_TOP + FRAME_BOTTOM))
+}
+
+# On a 1920x1080 server of its own with openbox: a plain window logging the
+# clicks it gets to $2, under the program's default point (500, 550) and
+# clear of the program's window, then the program itself; sets
+# PROGRAM_WINDOW. Further arguments are the target's own options.
+start_program_over_target() { # BUILD LOG [TARGET OPTIONS...]
+    local build=$1 log=$2
+    shift 2
+    start_xvfb 1920x1080
+    start_openbox
+    spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated "$@" --output "$log" --title click-target
+    wait_window click-target >/dev/null || fail "the click target did not appear"
+    spawn PROGRAM "$build/Project1"
+    PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
+    wait_framed "$PROGRAM_WINDOW" || fail "the program's window did not settle in its frame"
 }

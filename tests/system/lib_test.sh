@@ -3,8 +3,8 @@
 # left of and above the primary monitor, telling a 32-bit from a 64-bit
 # Windows program, telling a machine without 32-bit support from a missing
 # or broken 32-bit Wine, choosing native 32-bit code or emulation, the
-# emulator's namespace, the program an emulated process runs, and asking the
-# design once.
+# emulator's namespace, the program an emulated process runs, asking the
+# design once, reading a log after a line, waiting, and stopping by pid.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -132,6 +132,59 @@ emu-bash|no-ia32|$fake/no-ia32
 ||$(command -v sleep)
 CASES
 EMULATOR_OPTIONS=("${saved_options[@]}")
+
+echo "== lines_after: the lines after line FROM that begin with one of the kinds"
+log=$fake/events.log
+printf '%s\n' ready "press 1 5 6" "release 1 5 6" "motion 7 8" "left down 3 4" "left up 3 4" "pressed 9 9" \
+    "enter 1 2" "press 3 1 1" >"$log"
+while IFS='|' read -r from kinds want; do
+    kind_list=()
+    [ -z "$kinds" ] || IFS=, read -r -a kind_list <<<"$kinds"
+    got=$(lines_after "$log" "$from" "${kind_list[@]}" | tr '\n' ',')
+    [ "$got" = "$want" ] || fail "lines_after $from $kinds: '$got', want '$want'"
+done <<'CASES'
+0|press|press 1 5 6,press 3 1 1,
+1|press,release|press 1 5 6,release 1 5 6,press 3 1 1,
+2|press|press 3 1 1,
+0|left down|left down 3 4,
+0|left|left down 3 4,left up 3 4,
+6||pressed 9 9,enter 1 2,press 3 1 1,
+9|press|
+0|nothing|
+CASES
+[ -z "$(lines_after "$fake/no-such.log" 0 press)" ] || fail "lines_after read a log that does not exist"
+lines_reach "$log" 0 2 press || fail "lines_reach: two presses are there"
+! lines_reach "$log" 0 3 press || fail "lines_reach: a third press is not there"
+! lines_reach "$log" 3 2 press release || fail "lines_reach: after line 3 there is one press and no release"
+
+echo "== wait_for: a condition that comes true in time, one that never does"
+( sleep 0.3 && : >"$fake/later" ) &
+waited=$SECONDS
+wait_for 5 test -e "$fake/later" || fail "wait_for did not see the file that came"
+[ $((SECONDS - waited)) -le 2 ] || fail "wait_for took $((SECONDS - waited)) s for a file that came after 0.3 s"
+wait "$!"
+waited=$SECONDS
+! wait_for 1 test -e "$fake/never-there" || fail "wait_for succeeded on a condition that never held"
+prints "a b" echo a b || fail "prints: echo a b prints a b"
+! prints "a" echo a b || fail "prints: echo a b does not print a"
+[ $((SECONDS - waited)) -ge 1 ] || fail "wait_for gave up before its time"
+
+echo "== pointer_at compares the pointer with a point"
+printf '#!/bin/sh\necho "x:-12 y:40 screen:0 window:1"\n' >"$fake/xdotool"
+chmod +x "$fake/xdotool"
+PATH=$fake:$PATH pointer_at -12 40 || fail "pointer_at: the pointer is at -12 40"
+! PATH=$fake:$PATH pointer_at 12 40 || fail "pointer_at: the pointer is not at 12 40"
+
+echo "== stop_spawned: a process that ends on TERM, one that ignores it, one gone already"
+spawn OBEYS sleep 30
+spawn IGNORES bash -c 'trap "" TERM; : >"$0"; while :; do sleep 0.1; done' "$fake/ignoring"
+wait_for 10 test -e "$fake/ignoring" || fail "the process that ignores TERM did not start"
+for name in OBEYS IGNORES; do
+    pid=$(eval echo "\$SPAWNED_$name")
+    stop_spawned "$pid"
+    process_gone "$pid" || fail "stop_spawned left $name ($pid) running"
+done
+stop_spawned "$SPAWNED_OBEYS" || fail "stop_spawned failed on a process that has ended"
 
 echo "== design asks once and keeps the answer"
 printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"

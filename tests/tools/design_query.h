@@ -7,6 +7,9 @@
 //   control NAME    the centre of a control: "X Y" in client pixels
 //   rect NAME       a control's place: "LEFT TOP WIDTH HEIGHT" in client pixels
 //   form            the window's place: "LEFT TOP WIDTH HEIGHT", outer, on the screen
+//   controls        every control in the order the window makes them, one a
+//                   line: "KIND LEFT TOP WIDTH HEIGHT TABSTOP TEXT" (KIND
+//                   edit, button, checkbox or label; TABSTOP 1 or 0)
 // Sizes are the design's, at 96 dpi.
 
 #include <ostream>
@@ -29,6 +32,14 @@ inline int AnswerDesignQuery(const std::vector<std::string>& question, std::ostr
         out << form.left << " " << form.top << " " << form.width << " " << form.height << "\n";
         return 0;
     }
+    if (what == "controls" && question.size() == 1) {
+        static const char* const kinds[] = {"label", "edit", "button", "checkbox"}; // ControlKind's order
+        for (const ControlDesign* control : form.tabOrder)
+            out << kinds[static_cast<int>(control->kind)] << " " << control->left << " " << control->top << " "
+                << control->width << " " << control->height << " " << (control->tabOrder >= 0 ? 1 : 0) << " "
+                << control->text << "\n";
+        return 0;
+    }
     if ((what == "control" || what == "rect") && question.size() == 2) {
         const ControlDesign* control = FindControlDesign(question[1].c_str());
         if (!control) {
@@ -41,6 +52,6 @@ inline int AnswerDesignQuery(const std::vector<std::string>& question, std::ostr
             out << control->left << " " << control->top << " " << control->width << " " << control->height << "\n";
         return 0;
     }
-    err << "design questions: caption | control NAME | rect NAME | form\n";
+    err << "design questions: caption | control NAME | rect NAME | form | controls\n";
     return 2;
 }

@@ -40,8 +40,8 @@ done
 "$probe" move 7 9
 from=$(wc -l <"$log")
 "$probe" move "${targets[@]}"
-sleep 0.3
-mapfile -t seen < <(motions_after "$log" "$from")
+wait_for 5 lines_reach "$log" "$from" "${#expected[@]}" motion || true
+mapfile -t seen < <(lines_after "$log" "$from" motion | pixels)
 errors=0
 for ((i = 0; i < ${#expected[@]} || i < ${#seen[@]}; i++)); do
     if [ "${seen[i]:-none}" != "${expected[i]:-none}" ]; then
@@ -59,10 +59,10 @@ by=$((height / 2 + 10))
 from=$(wc -l <"$log")
 "$probe" click 0 3 8
 "$probe" click left 0 right 3 middle 8
-sleep 0.3
+wait_for 5 lines_reach "$log" "$from" 6 press release || true
 expected_buttons=$(printf '%s\n' "press 1 $bx $by" "release 1 $bx $by" "press 3 $bx $by" "release 3 $bx $by" \
     "press 2 $bx $by" "release 2 $bx $by")
-actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
+actual=$(lines_after "$log" "$from" press release | cut -d' ' -f1-4)
 if [ "$actual" != "$expected_buttons" ]; then
     printf 'buttons seen:\n%s\nwanted:\n%s\n' "$actual" "$expected_buttons" >&2
     fail "button codes did not arrive as the matching buttons on $kind"

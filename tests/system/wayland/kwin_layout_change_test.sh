@@ -10,7 +10,7 @@
 #   kwin_layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 probe=$build/wayland_input_probe
@@ -34,8 +34,8 @@ window_on_output 2020 100 "$v1_log"
 v1_window=$SPAWNED_NATIVE
 
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
-sleep 1
+window=$(clicker_window) || fail "the program's window did not appear"
+wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
 # What a missed landing is told with.
@@ -51,7 +51,8 @@ change_outputs() { # LIST CHANGE...
     "$outputs" "$@" || fail "KWin refused: $*"
     wait_for 10 sh -c "[ \"\$('$outputs' list | tr '\n' ,)\" = '$want' ]" ||
         fail "after $*, KWin lists $("$outputs" list | tr '\n' ,), want $want"
-    # The program hears of it through XWayland and the Wayland globals.
+    # The program hears of it through XWayland and the Wayland globals;
+    # nothing outside shows when it has.
     sleep 0.5
 }
 

@@ -18,7 +18,7 @@
 #   layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 source "$(dirname "$0")/../layout_change.sh"
 
 build=$1
@@ -30,7 +30,7 @@ start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 swaymsg 'for_window [title="^2013-11\.11$"] floating enable' >/dev/null
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
-sleep 1
+wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
 # What a missed landing is told with.
@@ -52,6 +52,8 @@ expect_landing 1580 400 "$first_log" 300 400 "a new output at the origin"
 
 # The primary shrinks to 1280x800, below the other output's height.
 swaymsg output HEADLESS-2 mode 1280x800 >/dev/null
+# The program hears of the new layout through XWayland; nothing outside
+# shows when it has, and a press before that would go by the old one.
 sleep 0.5
 expect_landing 1279 799 "$second_log" 1279 799 "the primary resized"
 expect_landing 1200 900 "$first_log" 0 900 "the primary resized"

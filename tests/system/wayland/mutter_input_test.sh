@@ -41,13 +41,13 @@ settle=(wait 200)
 from=$(wc -l <"$log")
 "$build/remote_desktop_probe" mutter "${settle[@]}" "${steps[@]}" wait 300 || fail "the probe failed"
 wait_quiet "$log" 300 10 || fail "the target kept getting events"
-actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" && $2 == 1 { print $3, $4 }')
+actual=$(lines_after "$log" "$from" "press 1" | cut -d' ' -f3,4)
 moves=$((${#targets[@]} / 2))
 if [ "$actual" != "${expected%$'\n'}" ]; then
     diff <(echo "${expected%$'\n'}") <(echo "$actual") | head -20 >&2
     fail "clicks did not land on the targets' pixels on $size"
 fi
-releases=$(tail -n +"$((from + 1))" "$log" | grep -c '^release 1 ' || true)
+releases=$(lines_after "$log" "$from" "release 1" | wc -l)
 [ "$releases" -eq "$moves" ] || fail "$moves presses but $releases releases"
 
 # Button codes: left, right, middle (the module's own codes) arrive as
@@ -55,7 +55,7 @@ releases=$(tail -n +"$((from + 1))" "$log" | grep -c '^release 1 ' || true)
 from=$(wc -l <"$log")
 "$build/remote_desktop_probe" mutter "${settle[@]}" move 700 400 click 0 click 3 click 8 click left click 0 click right click 3 click middle click 8 wait 300
 wait_quiet "$log" 300 10 || fail "the target kept getting events"
-actual=$(tail -n +"$((from + 1))" "$log" | awk '$1 == "press" || $1 == "release" { print $1, $2, $3, $4 }')
+actual=$(lines_after "$log" "$from" press release | cut -d' ' -f1-4)
 wanted="press 1 700 400
 release 1 700 400
 press 3 700 400

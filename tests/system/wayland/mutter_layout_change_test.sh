@@ -11,7 +11,7 @@
 #   mutter_layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 first_log=$SYSTEM_TEST_TMP/meta-0.log
@@ -37,7 +37,7 @@ change_monitors() { # MONITORS
     done
     display_config ApplyMonitorsConfig "$serial" 1 "[$config]" '@a{sv} {}' >/dev/null || fail "Mutter refused the monitors $1"
     wait_for 10 monitors_are "$want" || fail "after the change Mutter reports the monitors '$(current_monitors)', want '$want'"
-    # The program hears of it over the bus.
+    # The program hears of it over the bus; nothing outside shows when.
     sleep 1
 }
 
@@ -54,8 +54,8 @@ monitors_are() { [ "$(current_monitors)" = "$1" ]; }
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window on the primary monitor is $NATIVE_SIZE, want 1920 1080"
 spawn PROGRAM "$build/Project1"
-window=$(wait_window 2013-11.11) || fail "the program's window did not appear"
-sleep 1
+window=$(clicker_window) || fail "the program's window did not appear"
+wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
 # What a missed landing is told with.

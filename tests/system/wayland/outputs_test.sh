@@ -33,10 +33,10 @@ from_other=$(wc -l <"$other_log")
 # gap below the primary, far off to the bottom right, back on the primary.
 "$probe" move 0 0 1279 1023 1500 100 -20 5 3000 2000 500 550 1000 1050
 # The probe's new pointer first enters where the last one left it, at 7 9.
-seen=$(positions_after "$primary_log" "$from_primary" | tr '\n' ',')
+seen=$(lines_after "$primary_log" "$from_primary" motion enter | pixels | tr '\n' ',')
 want="7 9,0 0,1279 1023,0 5,500 550,1000 1023,"
 [ "$seen" = "$want" ] || fail "the primary output's window saw the pointer at '$seen', want '$want'"
-seen=$(positions_after "$other_log" "$from_other" | tr '\n' ',')
+seen=$(lines_after "$other_log" "$from_other" motion enter | pixels | tr '\n' ',')
 want="220 100,1720 1079,"
 [ "$seen" = "$want" ] || fail "the other output's window saw the pointer at '$seen', want '$want'"
 echo "PASS: the output at the origin is the primary one (1280x1024, listed second); moves exact on both outputs, off them on the nearest pixel"

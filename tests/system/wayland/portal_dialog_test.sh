@@ -22,8 +22,8 @@
 #   mid-run, the clicks stop and a box says so.
 #   portal_dialog_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
+use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
@@ -62,6 +62,8 @@ start_program_until_dialog() { # NAME
     calls=$(grep -c 'member=Start' "$asked" || true)
     start_program "$1"
     wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
+    # The dialog is a native window of GNOME's portal, which X tools cannot
+    # see: nothing tells when it has come up and takes keys.
     sleep 3
 }
 
@@ -103,22 +105,18 @@ grant_dialog() { # NAME
     echo "$1: granted (answered $attempt times)"
 }
 
-pointer_at() { # X Y
-    [ "$(last_position "$log")" = "$1 $2" ]
-}
-
 # In the program's $window: the position test lands exactly on X Y and
 # clicks nothing, then a click run clicks at RUN_X RUN_Y.
-use_program() { # WHAT X Y RUN_X RUN_Y
+try_program() { # WHAT X Y RUN_X RUN_Y
     local from
-    sleep 1
+    wait_settled "$window" || fail "$1: the program's window did not settle"
     from=$(wc -l <"$log")
     click_control "$window" CheckBox1
     type_into "$window" Edit1 "$2"
     type_into "$window" Edit2 "$3"
     click_control "$window" Button1
-    wait_for 3 pointer_at "$2" "$3" || fail "$1: the position test went to ($(last_position "$log")), want ($2 $3)"
-    ! tail -n +"$((from + 1))" "$log" | grep -q '^press' || fail "$1: the position test clicked"
+    wait_for 3 seen_at "$log" "$2" "$3" || fail "$1: the position test went to ($(last_position "$log")), want ($2 $3)"
+    [ -z "$(lines_after "$log" "$from" press)" ] || fail "$1: the position test clicked"
     click_run_at "$window" "$log" "$4" "$5"
 }
 
@@ -138,7 +136,7 @@ expect_token() { # WHAT
 start_program_until_dialog DECLINED
 for attempt in 1 2 3; do
     answer_dialog key "$escape"
-    ! wait_for 5 sh -c "! kill -0 $SPAWNED_DECLINED" || break
+    ! wait_for 5 process_gone "$SPAWNED_DECLINED" || break
 done
 ! kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program still runs after $attempt Escapes"
 status=0
@@ -158,7 +156,7 @@ wait_for 10 grep -q 'member=NameAcquired' "$SYSTEM_TEST_TMP/calls.log" || fail "
 start_program_until_dialog GRANTED
 grant_dialog GRANTED
 expect_token granted
-use_program granted 437 611 500 550
+try_program granted 437 611 500 550
 granted_presses=$RUN_PRESSES
 # The monitor's corners, exact.
 click_control "$window" CheckBox1
@@ -187,7 +185,7 @@ start_program REMEMBERED
 window=$(wait_window "$(design caption)" 20) ||
     fail "remembered: no window without an answer (a dialog is waiting?): $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
 echo "remembered: the window came in $((SECONDS - started)) s with no dialog"
-use_program remembered 1203 87 700 300
+try_program remembered 1203 87 700 300
 [ ! -s "$SYSTEM_TEST_TMP/REMEMBERED.err" ] || fail "remembered: the program said: $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
 expect_token remembered
 # The file is written anew after each grant (a new file renamed into

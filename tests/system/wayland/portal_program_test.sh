@@ -10,8 +10,8 @@
 # next press of Stat asks the desktop again and runs.
 #   portal_program_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
+use_program "$1"
 
 build=$1
 backend_log=$SYSTEM_TEST_TMP/backend.log
@@ -21,26 +21,15 @@ use_own_runtime_dir
 start_session_bus desktop
 start_pipewire
 start_mutter 1920x1080 --xwayland
-# Runs the program to its end; sets STATUS and MESSAGE (its error output),
-# and checks that it said one line.
-run_to_refusal() { # what
-    STATUS=0
-    MESSAGE=$(timeout 30 "$build/Project1" 2>&1 >/dev/null) || STATUS=$?
-    echo "$1: status $STATUS, '$MESSAGE'"
-    [ "$STATUS" -eq 1 ] || fail "$1: the program ended with status $STATUS"
-    [ "$(wc -l <<<"$MESSAGE")" -eq 1 ] || fail "$1: want one line, got: $MESSAGE"
-}
-
 # The program's bus: no Mutter service there, and at first no portal either.
 start_session_bus portal
-run_to_refusal "no way in"
-grep -q '^Project1: .*org.gnome.Mutter.RemoteDesktop.*org.freedesktop.portal.Desktop' <<<"$MESSAGE" ||
-    fail "the line does not name what is missing: $MESSAGE"
+run_program
+expect_refusal "no way in" '^Project1: .*org.gnome.Mutter.RemoteDesktop.*org.freedesktop.portal.Desktop'
 
 echo refuse >"$answer"
 start_portal 1920x1080 "$backend_log" "$answer"
-run_to_refusal "refused"
-grep -q '^Project1: .*refused' <<<"$MESSAGE" || fail "the line does not say the desktop refused: $MESSAGE"
+run_program
+expect_refusal "refused" '^Project1: .*refused'
 grep -q '^Close$' "$backend_log" || fail "the refused session was not closed: $(cat "$backend_log")"
 
 # Granted: the program runs; what it sends arrives as typed.
@@ -48,11 +37,12 @@ echo grant >"$answer"
 : >"$backend_log"
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear after the grant"
-sleep 1
+wait_settled "$window" || fail "the program's window did not settle"
 type_into "$window" Edit1 437
 type_into "$window" Edit2 611
 click_control "$window" CheckBox1
 click_control "$window" Button1
+wait_for 5 lines_reach "$backend_log" 0 1 NotifyPointerMotionAbsolute || fail "the position test sent no move"
 wait_quiet "$backend_log" 300 10 || true
 moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
 [ "$moves" -eq 1 ] || fail "the position test sent $moves moves, want 1"
@@ -62,29 +52,28 @@ grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || 
 set_click_run "$window"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 2
-wait_quiet "$backend_log" 300 10 || true
+wait_for 10 lines_reach "$backend_log" 0 1 "NotifyPointerButton button=272 state=1" || fail "the run sent no press"
+# Half a second without a line is 25 periods: a run that went on would show.
+wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run of 1000 ms began"
 presses=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 releases=$(grep -c '^NotifyPointerButton button=272 state=0$' "$backend_log" || true)
 expect_click_run_presses "$presses" "granted"
 [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
 [ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 2 ] ||
     fail "the run's move did not go to 437 611: $(grep Absolute "$backend_log")"
-sleep 1
-[ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$presses" ] ||
-    fail "presses arrived after the run had ended"
 
 echo "== the desktop closes the session during a run"
 set_run "$window" 20 60000
+from=$(line_count "$backend_log")
 click_control "$window" Button1
-sleep 1
+wait_for 10 lines_reach "$backend_log" "$from" 1 "NotifyPointerButton button=272 state=1" || fail "the long run sent no press"
 echo close >"$answer"
 box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when the session closed"
 text=$(box_text "$box")
 echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
 grep -q 'closed the remote-control session' <<<"$text" || fail "the box does not say the session closed: $text"
 stopped=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")
-sleep 1
+wait_quiet "$backend_log" 500 5 || fail "clicks went on after the session closed"
 [ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$stopped" ] ||
     fail "clicks went on after the session closed"
 close_box "$box"
@@ -95,8 +84,8 @@ echo grant >"$answer"
 : >"$backend_log"
 set_click_run "$window"
 click_control "$window" Button1
-sleep 2
-wait_quiet "$backend_log" 300 10 || true
+wait_for 10 lines_reach "$backend_log" 0 1 "NotifyPointerButton button=272 state=1" || fail "the press after the new grant sent no click"
+wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run of 1000 ms began"
 [ "$(grep -c '^Start$' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
 again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 expect_click_run_presses "$again" "after the new grant"

@@ -9,7 +9,7 @@
 #   program_startup_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 

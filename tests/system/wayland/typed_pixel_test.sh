@@ -36,15 +36,17 @@ targets_on() {
         "$((left + 957)) 211" "$((left + 501)) $((height - 2))"
 }
 
-# Clicks each target once: a move, then a left click where it went.
-click_targets() {
-    local point
+# Clicks each target once: a move, then a left click where it went; waits
+# until window log LOG has seen as many presses.
+click_targets() { # LOG POINT...
+    local log=$1 point
+    shift
     for point in "$@"; do
         # shellcheck disable=SC2086
         "$probe" move $point >/dev/null
         "$probe" click left >/dev/null
     done
-    sleep 0.3
+    wait_for 5 lines_reach "$log" 0 $# press || true
 }
 
 # One window fills output $2, and sees the clicks on its targets; it logs
@@ -66,19 +68,18 @@ check_window() { # PROGRAM OUTPUT
         wait_for 1 grep -q '^enter' "$log" && break
     done
     grep -q '^enter' "$log" || fail "$program never saw the pointer come onto it"
-    click_targets "${targets[@]}"
+    click_targets "$log" "${targets[@]}"
     want=""
     for point in "${targets[@]}"; do
         want+="$((${point% *} - outputs[i])) ${point#* },"
     done
-    seen=$(awk '$1 == "press" { print $3, $4 }' "$log" | tr '\n' ',')
+    seen=$(lines_after "$log" 0 press | cut -d' ' -f3,4 | tr '\n' ',')
     [ "$seen" = "$want" ] || fail "$program on the output at ${outputs[i]}: saw '$seen', want '$want'"
     if [ "$program" = wayland_click_target ]; then
         seen=$(awk '$1 == "press" { printf "%d %d,", $6 + 0.5, $7 + 0.5 }' "$log")
         [ "$seen" = "$want" ] || fail "the raw window's exact positions round to '$seen', want '$want'"
     fi
-    kill "$SPAWNED_NATIVE"
-    wait "$SPAWNED_NATIVE" 2>/dev/null || true
+    stop_spawned "$SPAWNED_NATIVE"
 }
 
 for i in "${!outputs[@]}"; do

@@ -103,15 +103,22 @@ start_native_window() {
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
-# The pixels the pointer moved onto after line FROM of log $1, one "X Y" a line.
-motions_after() { # LOG FROM
-    tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" { print $2, $3 }'
+# On compositor KIND (start_compositor) with one 1920x1080 output: the
+# native window full screen, logging to LOG, and the program's window over
+# it once it has settled; sets PROGRAM_WINDOW.
+start_program_over_native() { # KIND LOG
+    start_compositor "$1" 1920x1080 "$build/Project1"
+    start_native_window "$build/wayland_click_target" "$2" --fullscreen
+    spawn PROGRAM "$build/Project1"
+    PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
+    wait_settled "$PROGRAM_WINDOW" || fail "the program's window did not settle"
 }
 
-# Every pixel the pointer came onto or moved to after line FROM of log $1,
-# entering the window included: one "X Y" a line.
-positions_after() { # LOG FROM
-    tail -n +"$(($2 + 1))" "$1" | awk '$1 == "motion" || $1 == "enter" { print $2, $3 }'
+# The pixels of the native window's log lines ("KIND X Y ..."): "X Y" a line.
+# After `lines_after LOG FROM motion` the pixels the pointer moved onto;
+# with `enter` too, every pixel it came onto.
+pixels() {
+    awk '{ print $2, $3 }'
 }
 
 # The click run typed into the program's window $1 (type_click_run, at X Y),
@@ -122,7 +129,6 @@ click_run_at() { # WINDOW LOG X Y
     type_click_run "$1" "$3" "$4"
     click_control "$1" CheckBox1
     click_control "$1" Button1
-    sleep 2
     expect_click_run "$2" "$from" "$3" "$4"
 }
 
@@ -136,8 +142,8 @@ expect_landing() { # X Y LOG WX WY WHEN
     type_into "$window" Edit1 "$1"
     type_into "$window" Edit2 "$2"
     click_control "$window" Button1
-    sleep 0.5
-    seen=$(positions_after "$3" "$from" | tail -1)
+    wait_for 5 seen_at "$3" "$4" "$5" || true
+    seen=$(lines_after "$3" "$from" motion enter | pixels | tail -1)
     if [ "$seen" != "$4 $5" ]; then
         box=$(wait_window Project1 1) && box=" The message box came: $(box_text "$box")" || box=""
         fail "$6: ($1, $2) was seen at ($seen), want ($4 $5); $(landing_context).$box"
@@ -150,6 +156,11 @@ last_position() {
     awk '$1 == "motion" || $1 == "enter" { p = $2 " " $3 } END { print p }' "$1"
 }
 
+# Succeeds once the last pixel the native window saw the pointer on is X Y.
+seen_at() { # LOG X Y
+    [ "$(last_position "$1")" = "$2 $3" ]
+}
+
 # Stops what start_compositor started, by pid: the compositor (its XWayland
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
@@ -157,10 +168,7 @@ stop_compositor() {
     for name in SWAY KWIN_SESSION KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
         pid=$(eval echo "\${SPAWNED_$name:-}")
         [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        # One run in a desktop's sandbox is not this shell's child.
-        wait_for 10 sh -c "! kill -0 $pid" || true
+        stop_spawned "$pid"
         unset "SPAWNED_$name"
     done
     # They named what is gone; the next compositor must not inherit them.

@@ -5,7 +5,7 @@
 #   window_system_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_program "$1"
 
 build=$1
 
@@ -26,14 +26,11 @@ window_gone() {
 # The program started with the given environment changes shows its window as
 # a client of kind SHELL; then it is closed again.
 expect_window_shell() { # what shell env-changes...
-    local what=$1 shell=$2 pid
+    local what=$1 shell=$2
     shift 2
-    env "$@" "$build/Project1" &
-    pid=$!
-    SYSTEM_TEST_PIDS+=("$pid")
+    spawn PROGRAM env "$@" "$build/Project1"
     wait_for 15 window_shell_is "$shell" || fail "$what: no window through $shell: $(swaymsg -t get_tree | grep -E '"(name|shell)"' | tail -4)"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    stop_spawned "$SPAWNED_PROGRAM"
     wait_for 10 window_gone || fail "$what: the window stayed"
     echo "$what: $shell"
 }

@@ -8,7 +8,7 @@
 #   four_monitor_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE SCREENSHOT_DIR
 source "$(dirname "$0")/wine_lib.sh"
 source "$(dirname "$0")/../four_monitors.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_x11_session
 build=$1 program=$2 recorder=$3 probe=$4 shots=$5
 use_build "$build" "$program" "$recorder" "$probe"
 FAILURE_SCREENSHOT=$shots/four-monitors-wine-failure.png
@@ -36,10 +36,10 @@ echo "== a click run on the left monitor"
 log=$SYSTEM_TEST_TMP/clicks.log
 # The recorder stands around the run's point.
 start_recorder "$recorder" "$LEFT_TARGET_X" "$LEFT_TARGET_Y" "$LEFT_TARGET_W" "$LEFT_TARGET_H" "$log"
-run_clicks_on_left_monitor "$window"
+run_clicks_on_left_monitor "$window" "$log" "left down"
 screenshot "$shots/four-monitors-wine-$build.png"
-presses=$(count_lines "^left down " "$log")
-releases=$(count_lines "^left up " "$log")
+presses=$(lines_after "$log" 1 "left down" | wc -l)
+releases=$(lines_after "$log" 1 "left up" | wc -l)
 left_run_clicks_expected "$presses" "$releases"
 point="$LEFT_RUN_X $LEFT_RUN_Y"
 others=$(recorded "$log" | grep -v -x -e "left down $point" -e "left up $point" || true)

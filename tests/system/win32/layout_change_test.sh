@@ -7,7 +7,7 @@
 # typed points land on the monitor as it is then.
 #   layout_change_test.sh win32|win64 PROJECT1 WINDOW_PROBE
 source "$(dirname "$0")/wine_lib.sh"
-source "$(dirname "$0")/../x11/x11_lib.sh"
+use_x11_session
 source "$(dirname "$0")/../layout_change.sh"
 build=$1 program=$2 probe=$3
 use_build "$build" "$program" "$probe"
@@ -27,7 +27,7 @@ windows_corner() {
 
 spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start"
 expect_points "$window" "
 1679 1049 1679 1049

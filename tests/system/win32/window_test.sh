@@ -3,11 +3,9 @@
 # window with xdotool (clicks into the fields, typing, Tab, Space, Alt+F4).
 # A Win32 click recorder lies under the target point and logs every click.
 # Then once more at 144 dpi: the same place, everything else scaled.
-#   window_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE INPUT_PROBE EXPECTED_WINDOW_96DPI
-#                  EXPECTED_WINDOW_144DPI MAINICON SCREENSHOT_DIR
+#   window_test.sh win32|win64 PROJECT1 CLICK_RECORDER WINDOW_PROBE INPUT_PROBE MAINICON SCREENSHOT_DIR
 source "$(dirname "$0")/wine_lib.sh"
-build=$1 program=$2 recorder=$3 probe=$4 input_probe=$5 expected_window=$6 expected_window_144dpi=$7 main_icon=$8
-shots=$9
+build=$1 program=$2 recorder=$3 probe=$4 input_probe=$5 main_icon=$6 shots=$7
 use_build "$build" "$program" "$recorder" "$probe" "$input_probe"
 FAILURE_SCREENSHOT=$shots/window-test-failure.png
 rm -f "$FAILURE_SCREENSHOT"
@@ -29,9 +27,26 @@ log=$SYSTEM_TEST_TMP/clicks.log
 start_recorder "$recorder" 300 200 400 300 "$log"
 point_x=500 point_y=450
 
+# The window as the probe must find it at DPI, from the design: its place
+# unchanged, its sizes scaled (rounded half up), a window of its own kept
+# above the others, whose taskbar entry is the application's (the hidden
+# owner), and the controls as the design makes them, with their first texts.
+expected_window() { # DPI
+    local dpi=$1 left top width height kind x y w h tabstop text
+    scale() { echo $((($1 * dpi + 48) / 96)); }
+    read -r left top width height <<<"$(design form)"
+    echo "window \"$caption\" at $left,$top size $(scale "$width")x$(scale "$height") visible 1"
+    echo "frame caption 1 sizeable 1 sysmenu 1 minimize 1 maximize 1"
+    echo "topmost 1 appwindow 0 toolwindow 0"
+    echo "owner \"Project1\" visible 1 toolwindow 0 owned 0"
+    while read -r kind x y w h tabstop text; do
+        printf '%s %s,%s %sx%s%s "%s"%s\n' "$kind" "$(scale "$x")" "$(scale "$y")" "$(scale "$w")" "$(scale "$h")" \
+            "$([ "$tabstop" = 0 ] || echo " tabstop")" "$text" "$([ "$kind" != checkbox ] || echo " checked 0")"
+    done < <(probe_ask design controls | tr -d '\r')
+}
 window_facts() { probe_ask window "$caption"; }
 window_hidden() { window_place "$caption" | grep -q ' visible 0$'; }
-clicks() { count_lines "^left down " "$log"; }
+clicks() { lines_after "$log" 1 "left down" | wc -l; }
 # Fails on any logged event that is not a left press or release at the point.
 only_left_clicks_at_point() {
     local others
@@ -91,7 +106,7 @@ window=$(wait_window "$caption" "$start_limit") || fail "no window \"$caption\" 
 check_process_build "$SPAWNED_PROGRAM"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 facts=$(window_facts) || { echo "$facts"; fail "the probe found no window \"$caption\""; }
-diff "$expected_window" <(grep -v '^client-origin' <<<"$facts") || fail "the window differs from its design"
+diff <(expected_window 96) <(grep -v '^client-origin' <<<"$facts") || fail "the window differs from its design"
 read -r client_x client_y < <(sed -n 's/^client-origin //p' <<<"$facts")
 read_client_geometry "$window"
 # Clicks aim through X at the Windows client area: both must agree on it.
@@ -119,6 +134,7 @@ captured_by none || fail "the mouse is held before any press: $(capture)"
 xdotool mousemove $((client_x + 60)) $((client_y + 90)) mousedown 1 # below the check box
 wait_for 10 captured_by "\"$caption\"" || fail "a press on the bare surface started no drag: $(capture)"
 xdotool mousemove $((client_x + 30)) $((client_y + 50)) # over a label: nothing accepts the drop
+# Wine's drag loop shows nothing of where it has got to.
 sleep 0.3
 xdotool mouseup 1
 wait_for 10 captured_by none || fail "the drag did not end on release"
@@ -151,7 +167,8 @@ expect_fields "$point_x" "$point_y" 20 1000 0
 # The pointer waits where no window is: a window appearing under it would
 # take Wine's cursor back from the point.
 xdotool mousemove 1800 100
-sleep 0.3
+cursor_at() { [ "$(probe_ask cursor)" = "cursor $1 $2" ]; }
+wait_for 10 cursor_at 1800 100 || fail "the pointer did not go to (1800, 100): $(probe_ask cursor)"
 xdotool key shift+Tab shift+Tab shift+Tab # back to Button1
 xdotool key space
 wait_for 10 clicks_over 0 || fail "the run does not click"
@@ -159,10 +176,8 @@ wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after a run of 1000 m
 run_clicks=$(clicks)
 echo "clicks in the run: $run_clicks"
 only_left_clicks_at_point "the run"
-[ "$(count_lines "^left up " "$log")" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
+[ "$(lines_after "$log" 1 "left up" | wc -l)" -eq "$run_clicks" ] || fail "presses and releases do not pair up"
 expect_click_run_presses "$run_clicks" "the run"
-sleep 1
-[ "$(clicks)" -eq "$run_clicks" ] || fail "clicks went on after the run ended"
 
 echo "== a bad X while a run goes on: the error box, and the clicks go on"
 xdotool key Tab # Edit5
@@ -188,6 +203,7 @@ for line in "box \"Project1\" owner \"$caption\"" "text \"'abc' is not a valid i
 done
 [ "$(xdotool search --name '^Project1$' | wc -l)" -ge 2 ] || fail "the box has no X window titled Project1"
 first=$(clicks)
+# A second of the open box: the clicks counted in it.
 sleep 1
 second=$(clicks)
 echo "clicks while the box was open for 1 s: $((second - first))"
@@ -215,11 +231,10 @@ wait_for 10 clicks_over "$before_run" || fail "the endless run does not click"
 running=$(clicks)
 wait_for 10 clicks_over $((running + 20)) || fail "the endless run stopped clicking"
 xdotool key alt+F4
-program_gone() { ! kill -0 "$SPAWNED_PROGRAM" 2>/dev/null; }
-wait_for $((5 * WINE_LIMIT_FACTOR)) program_gone || fail "the program did not end when its window was closed"
+wait_for $((5 * WINE_LIMIT_FACTOR)) process_gone "$SPAWNED_PROGRAM" || fail "the program did not end when its window was closed"
 at_close=$(clicks)
 ! window_exists "$caption" || fail "the window is still there"
-sleep 1
+wait_quiet "$log" 500 5 || fail "clicks go on arriving after the window was gone"
 [ "$(clicks)" -eq "$at_close" ] || fail "$(($(clicks) - at_close)) clicks arrived after the window was gone"
 echo "total clicks recorded: $at_close, all at ($point_x, $point_y)"
 only_left_clicks_at_point "the endless run"
@@ -233,6 +248,6 @@ wait_window "$caption" "$start_limit" >/dev/null || fail "no window at 144 dpi"
 facts_144dpi=$SYSTEM_TEST_TMP/window-144dpi.txt
 shown_at_144dpi() { wine_run 20 "$probe" window "$caption" >"$facts_144dpi" && head -1 "$facts_144dpi" | grep -q 'visible 1$'; }
 wait_for "$start_limit" shown_at_144dpi || { cat "$facts_144dpi"; fail "the probe found no window shown at 144 dpi"; }
-diff "$expected_window_144dpi" <(grep -v '^client-origin' "$facts_144dpi") || fail "the window at 144 dpi differs"
+diff <(expected_window 144) <(grep -v '^client-origin' "$facts_144dpi") || fail "the window at 144 dpi differs"
 screenshot_region "$shots/window-144dpi.png" 956 530 360 260
 echo "PASS: $build window"

@@ -135,13 +135,10 @@ start_recorder() { # recorder left top width height log
     wait_for $((30 * WINE_LIMIT_FACTOR)) grep -q '^ready' "$log" || fail "the click recorder did not start"
 }
 
-# The clicks in a recorder's log, without its first line.
+# What a recorder logged after its first line ("ready"): one click, move
+# or key a line (lines_after LOG 1 KIND picks some).
 recorded() { # log
-    grep -v '^ready' "$1" || true
-}
-
-count_lines() { # pattern log
-    { grep -c -- "$1" "$2" || true; } | head -1
+    lines_after "$1" 1
 }
 
 # Saves the part of the screen around a rectangle.

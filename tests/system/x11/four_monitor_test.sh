@@ -8,7 +8,7 @@
 #   four_monitor_test.sh BUILD_DIR SCREENSHOT_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/../four_monitors.sh"
-source "$(dirname "$0")/x11_lib.sh"
+use_x11_session "$1"
 
 build=$1
 shots=$2
@@ -26,7 +26,7 @@ echo "== the window opens at its design place from the primary's corner: $design
 log=$SYSTEM_TEST_TMP/clicks.log
 spawn PROGRAM "$build/Project1"
 window=$(wait_window "$caption") || fail "the program's window did not appear"
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 read_outer_frame "$window" || fail "openbox reports no frame extents"
 outer="$((OUTER_X - PRIMARY_ROOT_X)) $((OUTER_Y - PRIMARY_ROOT_Y)) $OUTER_W $OUTER_H"
 [ "$outer" = "$designed" ] || fail "outer frame from the primary's corner is '$outer', want '$designed'"
@@ -40,10 +40,10 @@ spawn TARGET "$build/x11_click_target" \
     --geometry "${LEFT_TARGET_W}x$LEFT_TARGET_H+$((PRIMARY_ROOT_X + LEFT_TARGET_X))+$((PRIMARY_ROOT_Y + LEFT_TARGET_Y))" \
     --undecorated --output "$log" --title left-target
 wait_window left-target >/dev/null || fail "the click target did not appear"
-run_clicks_on_left_monitor "$window"
+run_clicks_on_left_monitor "$window" "$log" press
 screenshot "$shots/four-monitors-linux.png"
-presses=$(count_clicks "$log" press)
-releases=$(count_clicks "$log" release)
+presses=$(lines_after "$log" 0 press | wc -l)
+releases=$(lines_after "$log" 0 release | wc -l)
 left_run_clicks_expected "$presses" "$releases"
 point="$((PRIMARY_ROOT_X + LEFT_RUN_X)) $((PRIMARY_ROOT_Y + LEFT_RUN_Y))"
 others=$(grep -v -E "^(press|release) 1 $point " "$log" || true)

@@ -5,7 +5,7 @@
 # reaches a plain window under the pointer as the matching X button.
 #   input_test.sh BUILD_DIR WIDTHxHEIGHT
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/x11_lib.sh"
+use_x11_session "$1"
 
 build=$1
 size=$2
@@ -49,7 +49,7 @@ wait_window input-target >/dev/null || fail "the click target did not appear"
 # module's own codes) arrive as the buttons X numbers 1, 3, 2.
 "$probe" click 0 3 8
 "$probe" click left 0 right 3 middle 8
-sleep 0.5
+wait_for 5 lines_reach "$log" 0 6 press release || true
 expected="press 1 1200 550
 release 1 1200 550
 press 3 1200 550
@@ -68,12 +68,12 @@ fi
 from=$(line_count "$log")
 refused=$("$probe" buttons 40 1 3) || fail "the probe ended on a refused button"
 [ "$refused" = "refused 2" ] || fail "want 'refused 2' for the press and release of button 40, got '$refused'"
-sleep 0.5
+wait_for 5 lines_reach "$log" "$from" 4 press release || true
 expected="press 1 1200 550
 release 1 1200 550
 press 3 1200 550
 release 3 1200 550"
-actual=$(clicks_after "$log" "$from" | cut -d' ' -f1-4)
+actual=$(lines_after "$log" "$from" press release | cut -d' ' -f1-4)
 [ "$actual" = "$expected" ] || fail "after a refused button: clicks seen '$actual', want '$expected'"
 echo "PASS: $moves moves exact on $size; left, right, middle arrived as X buttons 1 3 2, codes 0 3 8 brought nothing;" \
     "a refused button was counted and the buttons after it arrived"

@@ -5,8 +5,8 @@
 # layout as it is then.
 #   layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/x11_lib.sh"
 source "$(dirname "$0")/../layout_change.sh"
+use_x11_session "$1"
 
 build=$1
 
@@ -19,5 +19,5 @@ start_layout_change_xorg
 start_openbox
 spawn PROGRAM "$build/Project1"
 PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
-sleep 1
+wait_framed "$PROGRAM_WINDOW" || fail "the window did not settle in its frame"
 drive_layout_change "$PROGRAM_WINDOW" outer_corner

@@ -4,7 +4,7 @@
 # message box. Saves error.png.
 #   program_run_test.sh BUILD_DIR SCREENSHOT_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/x11_lib.sh"
+use_x11_session "$1"
 
 build=$1
 shots=$2
@@ -18,15 +18,13 @@ type_into "$window" Edit1 437
 type_into "$window" Edit2 611
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 0.5
-[ "$(pointer_position)" = "437 611" ] || fail "position test: pointer at $(pointer_position), want 437 611"
+wait_for 5 pointer_at 437 611 || fail "position test: pointer at $(pointer_position), want 437 611"
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
 # A run clicks the target at the point.
 type_click_run "$window" 500 550
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 2
 expect_click_run "$log" 0 500 550
 
 # A bad X: the message box titled Project1; the pointer stays, no run starts.
@@ -35,6 +33,7 @@ type_into "$window" Edit1 abc
 read -r bx by < <(control_centre "$window" Button1)
 click_control "$window" Button1
 box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared"
+# Its text is drawn a moment after it is mapped, and nothing tells when.
 sleep 0.5
 screenshot "$shots/error.png"
 [ "$(pointer_position)" = "$bx $by" ] || fail "a bad X moved the pointer to $(pointer_position)"
@@ -46,6 +45,5 @@ kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after the mess
 type_into "$window" Edit1 500
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 0.5
-[ "$(pointer_position)" = "500 550" ] || fail "after the message, a press left the pointer at $(pointer_position)"
+wait_for 5 pointer_at 500 550 || fail "after the message, a press left the pointer at $(pointer_position)"
 echo "PASS: position test exact, run clicked $RUN_PRESSES times, bad X shown in a box titled Project1"

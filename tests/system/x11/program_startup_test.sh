@@ -4,7 +4,7 @@
 # that cannot be opened, and an X server without the XTEST extension.
 #   program_startup_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/x11_lib.sh"
+use_x11_session "$1"
 
 build=$1
 

@@ -4,7 +4,7 @@
 # leaves it working. Saves window.png.
 #   program_window_test.sh BUILD_DIR SCREENSHOT_DIR
 source "$(dirname "$0")/../lib.sh"
-source "$(dirname "$0")/x11_lib.sh"
+use_x11_session "$1"
 
 build=$1
 shots=$2
@@ -17,7 +17,7 @@ program_log=$SYSTEM_TEST_TMP/program.log
 QT_LOGGING_RULES="qt.qpa.xdnd=true" spawn PROGRAM "$build/Project1" 2>"$program_log"
 window=$(wait_window "$caption") || fail "no window named $caption appeared"
 # The outer size is fitted once openbox has framed the window.
-sleep 1
+wait_framed "$window" || fail "the window did not settle in its frame"
 
 [ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$window")'"
 xprop -id "$window" WM_CLASS | grep -q '"Project1"' || fail "WM_CLASS does not name Project1: $(xprop -id "$window" WM_CLASS)"
@@ -45,13 +45,18 @@ read -r left top _ <<<"$designed"
 spawn OTHER "$build/x11_click_target" --geometry "300x200+$left+$top" --title later-window
 other=$(wait_window later-window) || fail "the later window did not appear"
 xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
-stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n')
 position_of() { grep -n -i "^$(printf '0x%x' "$1")\$" <<<"$stacking" | cut -d: -f1; }
-ours=$(position_of "$window")
-theirs=$(position_of "$other")
-[ -n "$ours" ] && [ -n "$theirs" ] || fail "windows missing from the stacking list: $stacking"
-[ "$ours" -gt "$theirs" ] || fail "the later window is stacked above the program's"
+# shellcheck disable=SC2317 # called through wait_for
+ours_above() {
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n')
+    ours=$(position_of "$window")
+    theirs=$(position_of "$other")
+    [ -n "$ours" ] && [ -n "$theirs" ] && [ "$ours" -gt "$theirs" ]
+}
+if ! wait_for 5 ours_above; then
+    [ -n "$ours" ] && [ -n "$theirs" ] || fail "windows missing from the stacking list: $stacking"
+    fail "the later window is stacked above the program's"
+fi
 screenshot "$shots/window.png"
 
 # A press and drag on the bare surface (below the check box) starts a drag
@@ -60,14 +65,13 @@ screenshot "$shots/window.png"
 read_client_geometry "$window"
 xdotool mousemove --sync $((CLIENT_X + 60)) $((CLIENT_Y + CLIENT_H - 6)) mousedown 1
 xdotool mousemove_relative --sync 30 0 mousemove_relative --sync -- -200 -100 mouseup 1
-sleep 0.3
+wait_for 5 grep -q "starting drag" "$program_log" || fail "a press on the bare surface started no drag"
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after a drag on its surface"
-grep -q "starting drag" "$program_log" || fail "a press on the bare surface started no drag"
-! grep -q "sending XdndDrop" "$program_log" || fail "the drag was dropped somewhere"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 0.3
-[ "$(pointer_position)" = "500 550" ] || fail "after the drag, a press of Stat left the pointer at $(pointer_position)"
+wait_for 5 pointer_at 500 550 || fail "after the drag, a press of Stat left the pointer at $(pointer_position)"
+# The program handled the release before the press of Stat.
+! grep -q "sending XdndDrop" "$program_log" || fail "the drag was dropped somewhere"
 
 # The run's own clicks on that surface each start and end a drag; the run
 # still ends and the window still answers.
@@ -77,13 +81,16 @@ drags_before=$(grep -c "starting drag" "$program_log")
 type_run "$window" "$bare_x" "$bare_y" 20 500
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 1.5
+# shellcheck disable=SC2317 # called through wait_for
+drags_started() { [ $(($(grep -c "starting drag" "$program_log") - drags_before)) -ge "$1" ]; }
+# The run of 500 ms every 20 ms clicks 25 times; then it has ended.
+wait_for 10 drags_started 10 || true
+wait_quiet "$program_log" 500 10 || true
 drags=$(($(grep -c "starting drag" "$program_log") - drags_before))
 [ "$drags" -ge 10 ] || fail "a run on the bare surface started $drags drags, want one per click"
 type_into "$window" Edit1 500
 type_into "$window" Edit2 550
 click_control "$window" CheckBox1
 click_control "$window" Button1
-sleep 0.3
-[ "$(pointer_position)" = "500 550" ] || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
+wait_for 5 pointer_at 500 550 || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
 echo "PASS: window '$caption' at $designed (left top width height), above a later window, answers after a drag and after a run on its own surface"
