@@ -11,6 +11,12 @@ endif()
 set(CLICKER_PACKAGE clicker)
 set(CLICKER_APP_ID org.clicker.Project1)
 set(CLICKER_CONTACT "${CLICKER_AUTHORS} <clicker@users.noreply.invalid>")
+# The Debian package's version: the program's, and for a build made for a
+# later Debian release its "+debN" (scripts/package), which sorts above the
+# plain version, so that a system upgraded to that release takes the package
+# built for it.
+set(CLICKER_DEB_VERSION_SUFFIX "" CACHE STRING "Appended to the version of the Debian package (e.g. +deb13)")
+set(CLICKER_DEB_VERSION ${PROJECT_VERSION}${CLICKER_DEB_VERSION_SUFFIX})
 
 # Dates in the packages are the commit's, so that the same commit packs to
 # the same bytes: SOURCE_DATE_EPOCH, else the last commit's time.

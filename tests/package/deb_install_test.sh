@@ -7,7 +7,7 @@
 source "$(dirname "$0")/package_lib.sh"
 use_x11_session
 
-deb=$(dist_file '*.deb')
+deb=$(deb_file)
 # apt's chatter goes to a log, shown when it fails.
 apt_get() {
     local log=$SYSTEM_TEST_TMP/apt.log
@@ -32,7 +32,8 @@ trap remove_after_test EXIT
 
 apt_get install --no-install-recommends "$deb" || fail "apt-get could not install $deb"
 installed || fail "dpkg does not list $CLICKER_PACKAGE as installed"
-[ "$(dpkg-query -W -f='${Version}' "$CLICKER_PACKAGE")" = "$CLICKER_VERSION" ] || fail "installed version is not $CLICKER_VERSION"
+[ "$(dpkg-query -W -f='${Version}' "$CLICKER_PACKAGE")" = "$CLICKER_DEB_VERSION" ] ||
+    fail "installed version is not $CLICKER_DEB_VERSION"
 mapfile -t files < <(dpkg -L "$CLICKER_PACKAGE" | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 [ ${#files[@]} -gt 0 ] || fail "dpkg lists no files of $CLICKER_PACKAGE"
 for f in "${files[@]}"; do [ -e "$f" ] || fail "$f is listed but not installed"; done

@@ -8,9 +8,9 @@
 #   deb_lint_test.sh
 source "$(dirname "$0")/package_lib.sh"
 
-deb=$(dist_file '*.deb')
-[ "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "$CLICKER_PACKAGE $CLICKER_VERSION" ] ||
-    fail "$deb is '$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)', want '$CLICKER_PACKAGE $CLICKER_VERSION'"
+deb=$(deb_file)
+[ "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "$CLICKER_PACKAGE $CLICKER_DEB_VERSION" ] ||
+    fail "$deb is '$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)', want '$CLICKER_PACKAGE $CLICKER_DEB_VERSION'"
 
 # lintian says so when run as root; the verdict is the same.
 status=0
@@ -23,7 +23,14 @@ dpkg-deb -x "$deb" "$tree"
 desktop=$tree/usr/share/applications/$CLICKER_APP_ID.desktop
 metainfo=$tree/usr/share/metainfo/$CLICKER_APP_ID.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate: see above"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate: see above"
+# AppStream 1.0 fails a desktop application without a web site, which the
+# program does not have (the package's lintian override says so): that one
+# warning is allowed, any other error or warning is not.
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || {
+    echo "$validation"
+    faults=$(grep -E '^[EW]:' <<<"$validation" | grep -v ': url-homepage-missing$' || true)
+    [ -z "$faults" ] && grep -q ': url-homepage-missing$' <<<"$validation" || fail "appstreamcli validate: see above"
+}
 grep -qF "<launchable type=\"desktop-id\">$CLICKER_APP_ID.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $CLICKER_APP_ID.desktop"
 grep -qF "<release version=\"$CLICKER_VERSION\"" "$metainfo" || fail "the metainfo names no release $CLICKER_VERSION"

@@ -19,6 +19,12 @@ dist_file() { # pattern
     echo "${files[0]}"
 }
 
+# The Debian package of this package build (build/package for the host's
+# release, build/package/deb13 for Debian 13's).
+deb_file() {
+    dist_file "${CLICKER_PACKAGE}_${CLICKER_DEB_VERSION}_*.deb"
+}
+
 # The window's design is asked of the Linux build's design_query (set
 # CLICKER_DESIGN_QUERY, or build the linux preset first) through lib.sh's design.
 design_tool=${CLICKER_DESIGN_QUERY:-$PACKAGE_ROOT/build/linux/design_query}

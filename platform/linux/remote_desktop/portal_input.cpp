@@ -15,6 +15,20 @@
 
 #include "platform/linux/remote_desktop/dbus_calls.h"
 #include "platform/linux/remote_desktop/restore_token.h"
+#ifdef CLICKER_HAVE_LIBEI
+#include <QDBusUnixFileDescriptor>
+
+#include "platform/linux/remote_desktop/eis_pointer.h"
+#else
+// Never made in a build without libei; its methods are never reached.
+class EisPointer {
+public:
+    DeskLayout Desk() const { return {}; }
+    bool MoveTo(int, int) { return false; }
+    bool Button(std::uint32_t, bool) { return false; }
+    void Dispatch() {}
+};
+#endif
 
 namespace {
 
@@ -28,6 +42,9 @@ const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session"
 // The portal's device and source type bits.
 constexpr std::uint32_t PointerDevice = 2;
 constexpr std::uint32_t MonitorSource = 1;
+
+// The interface version that added ConnectToEIS.
+constexpr std::uint32_t EisVersion = 2;
 
 // The answer codes of a portal request.
 constexpr std::uint32_t ResponseSuccess = 0;
@@ -204,7 +221,7 @@ public:
         ScreenSize size;
         if (!FirstStream(answer.results, node, size))
             return Fail("the desktop shared no monitor with a size");
-        auto way = std::make_unique<PortalPointerWay>(bus_, session_, node, size);
+        auto way = std::make_unique<PortalPointerWay>(bus_, session_, node, size, ConnectToEis());
         session_.clear(); // the way closes it now
         return way;
     }
@@ -216,6 +233,32 @@ public:
     }
 
 private:
+    // The session's connection to the compositor's input server, where the
+    // portal offers one and libei is built in; else nullptr, and the
+    // pointer goes through the portal's Notify calls.
+    std::unique_ptr<EisPointer> ConnectToEis()
+    {
+#ifdef CLICKER_HAVE_LIBEI
+        if (ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("version")).toUInt() < EisVersion)
+            return nullptr;
+        QDBusMessage reply;
+        QString error;
+        if (!CallDBus(bus_, RemoteDesktop, QStringLiteral("ConnectToEIS"), {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                      reply, error) ||
+            reply.arguments().isEmpty())
+            return nullptr;
+        const auto socket = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+        // libei takes the descriptor over; the reply keeps its own.
+        const int fd = socket.isValid() ? dup(socket.fileDescriptor()) : -1;
+        if (fd < 0)
+            return nullptr;
+        std::string why;
+        return EisPointer::Connect(fd, why);
+#else
+        return nullptr;
+#endif
+    }
+
     std::nullptr_t Fail(const std::string& reason)
     {
         reason_ = reason;
@@ -276,11 +319,12 @@ private:
 
 } // namespace
 
-PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size)
+PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size,
+                                   std::unique_ptr<EisPointer> eis)
     : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size),
       closed_(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Closed"),
               [this] { Lost("the desktop closed the remote-control session; press Stat to ask it again"); }),
-      portalGone_(PortalService, bus_, QDBusServiceWatcher::WatchForUnregistration)
+      portalGone_(PortalService, bus_, QDBusServiceWatcher::WatchForUnregistration), eis_(std::move(eis))
 {
     QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &portalGone_,
                      [this] { Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again"); });
@@ -288,11 +332,17 @@ PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::ui
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
-    Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
+    if (eis_ == nullptr)
+        Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
+#ifdef CLICKER_HAVE_LIBEI
+    else
+        eis_->OnLost([this](const std::string& reason) { Lost(reason); });
+#endif
 }
 
 PortalPointerWay::~PortalPointerWay()
 {
+    eis_.reset();
     EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
 }
 
@@ -315,13 +365,28 @@ bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
     return false;
 }
 
+DeskLayout PortalPointerWay::ReadDesk()
+{
+    return eis_ != nullptr ? eis_->Desk() : DeskOfOneMonitor(size_);
+}
+
+void PortalPointerWay::BeginRecord()
+{
+    if (eis_ != nullptr)
+        eis_->Dispatch();
+}
+
 bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
+    if (eis_ != nullptr)
+        return eis_->MoveTo(target.x, target.y);
     return Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (eis_ != nullptr)
+        return eis_->Button(code, press);
     return Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
 }
 

@@ -19,19 +19,24 @@
 #include "platform/linux/linux_pointer.h"
 #include "platform/linux/remote_desktop/dbus_calls.h"
 
+class EisPointer;
+
 class PortalPointerWay final : public PointerWay {
 public:
-    // Takes over a started session and the node of its monitor stream.
-    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size);
+    // Takes over a started session and the node of its monitor stream, and
+    // the session's connection to the compositor's input server where the
+    // portal gave one (ConnectToEIS), through which the pointer then goes.
+    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size, std::unique_ptr<EisPointer> eis);
     ~PortalPointerWay() override;
     PortalPointerWay(const PortalPointerWay&) = delete;
     PortalPointerWay& operator=(const PortalPointerWay&) = delete;
 
-    // The shared monitor as the portal gave it at the start: the portal
-    // tells no change of it.
-    DeskLayout ReadDesk() override { return DeskOfOneMonitor(size_); }
+    // The input server's regions, else the shared monitor as the portal
+    // gave it at the start: the portal tells no change of it.
+    DeskLayout ReadDesk() override;
     bool MoveTo(const PointerTarget& target) override;
     bool Button(std::uint32_t code, bool press) override;
+    void BeginRecord() override;
 
 private:
     // Calls `method` on the session with empty options before `args`.
@@ -48,6 +53,7 @@ private:
     // the session.
     DBusSignalWatch closed_;
     QDBusServiceWatcher portalGone_;
+    std::unique_ptr<EisPointer> eis_;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the

@@ -35,6 +35,10 @@ unsigned int XButtonOf(std::uint32_t code)
 // there before. Nested scopes leave the outer one in charge.
 class XErrorScope {
 public:
+    // g++ 14 sees a local scope's address kept in active_ once this is
+    // inlined, but not that the destructor takes it back out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     XErrorScope(Display* display, X11ErrorLog& log) : display_(display), log_(log)
     {
         if (active_ != nullptr)
@@ -42,6 +46,7 @@ public:
         previous_ = XSetErrorHandler(Handle);
         active_ = this;
     }
+#pragma GCC diagnostic pop
     ~XErrorScope()
     {
         if (active_ != this)

@@ -108,23 +108,30 @@ void Name(void* data, kde_output_device_v2*, const char* name)
     DeviceOf(data).name = name;
 }
 
-const kde_output_device_v2_listener DeviceListener = {
-    Geometry,
-    CurrentMode,
-    NewMode,
-    IgnoreEvent<kde_output_device_v2*>,                  // done
-    Scale,
-    IgnoreEvent<kde_output_device_v2*, const char*>,     // edid
-    Enabled,
-    IgnoreEvent<kde_output_device_v2*, const char*>,     // uuid
-    IgnoreEvent<kde_output_device_v2*, const char*>,     // serial number
-    IgnoreEvent<kde_output_device_v2*, const char*>,     // EISA id
-    IgnoreEvent<kde_output_device_v2*, uint32_t>,        // capabilities
-    IgnoreEvent<kde_output_device_v2*, uint32_t>,        // overscan
-    IgnoreEvent<kde_output_device_v2*, uint32_t>,        // VRR policy
-    IgnoreEvent<kde_output_device_v2*, uint32_t>,        // RGB range
-    Name,
-};
+// Filled in by name over a zeroed listener: later protocol versions add
+// events (Debian 13's has ten more), which the version bound here (2) never
+// sends, and the same source builds against either.
+kde_output_device_v2_listener MakeDeviceListener()
+{
+    kde_output_device_v2_listener listener{};
+    listener.geometry = Geometry;
+    listener.current_mode = CurrentMode;
+    listener.mode = NewMode;
+    listener.done = IgnoreEvent<kde_output_device_v2*>;
+    listener.scale = Scale;
+    listener.edid = IgnoreEvent<kde_output_device_v2*, const char*>;
+    listener.enabled = Enabled;
+    listener.uuid = IgnoreEvent<kde_output_device_v2*, const char*>;
+    listener.serial_number = IgnoreEvent<kde_output_device_v2*, const char*>;
+    listener.eisa_id = IgnoreEvent<kde_output_device_v2*, const char*>;
+    listener.capabilities = IgnoreEvent<kde_output_device_v2*, uint32_t>;
+    listener.overscan = IgnoreEvent<kde_output_device_v2*, uint32_t>;
+    listener.vrr_policy = IgnoreEvent<kde_output_device_v2*, uint32_t>;
+    listener.rgb_range = IgnoreEvent<kde_output_device_v2*, uint32_t>;
+    listener.name = Name;
+    return listener;
+}
+const kde_output_device_v2_listener DeviceListener = MakeDeviceListener();
 
 void Global(void* data, wl_registry* registry, uint32_t id, const char* interface, uint32_t version)
 {
@@ -155,7 +162,15 @@ void Failed(void* data, kde_output_configuration_v2*)
     static_cast<Session*>(data)->result = Session::Failed;
 }
 
-const kde_output_configuration_v2_listener ConfigurationListener = {Applied, Failed};
+// The same: Debian 13's adds failure_reason, which version 3 never sends.
+kde_output_configuration_v2_listener MakeConfigurationListener()
+{
+    kde_output_configuration_v2_listener listener{};
+    listener.applied = Applied;
+    listener.failed = Failed;
+    return listener;
+}
+const kde_output_configuration_v2_listener ConfigurationListener = MakeConfigurationListener();
 
 int Usage()
 {

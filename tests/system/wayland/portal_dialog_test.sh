@@ -15,6 +15,11 @@
 #   the portal refuses or no longer knows, or a folder in its place: the
 #   dialog again, and once granted a good token in the file (the folder
 #   cannot be replaced: the program says so in one line and works).
+#   A build with libei sends the pointer through the compositor's input
+#   server, which the portal hands out (ConnectToEIS), not through the
+#   portal's Notify calls (a build without it, through those); positions
+#   land exactly at the monitor's corners too; when GNOME ends the session
+#   mid-run, the clicks stop and a box says so.
 #   portal_dialog_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -145,11 +150,32 @@ grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the li
 [ ! -e "$token_file" ] || fail "declined: a token was kept"
 
 # Granted.
+# What the program asks of the portal's remote control from here on.
+spawn CALLS dbus-monitor "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'" >"$SYSTEM_TEST_TMP/calls.log"
+wait_for 10 grep -q 'member=NameAcquired' "$SYSTEM_TEST_TMP/calls.log" || fail "dbus-monitor did not start"
 start_program_until_dialog GRANTED
 grant_dialog GRANTED
 expect_token granted
 try_program granted 437 611 500 550
 granted_presses=$RUN_PRESSES
+# The monitor's corners, exact.
+click_control "$window" CheckBox1
+for point in "0 0" "1919 0" "0 1079" "1919 1079"; do
+    type_into "$window" Edit1 "${point% *}"
+    type_into "$window" Edit2 "${point#* }"
+    click_control "$window" Button1
+    wait_for 3 pointer_at $point || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
+done
+click_control "$window" CheckBox1
+if build_has_libei "$build"; then
+    way="libei"
+    grep -q 'member=ConnectToEIS' "$SYSTEM_TEST_TMP/calls.log" || fail "granted: the program did not ask the portal for its input server"
+    ! grep -q 'member=NotifyPointer' "$SYSTEM_TEST_TMP/calls.log" ||
+        fail "granted: the pointer went through the portal's Notify calls: $(grep -o 'member=NotifyPointer[A-Za-z]*' "$SYSTEM_TEST_TMP/calls.log" | sort | uniq -c)"
+else
+    way="the portal's calls"
+    grep -q 'member=NotifyPointerButton' "$SYSTEM_TEST_TMP/calls.log" || fail "granted: the clicks did not go through the portal's calls"
+fi
 stop_program GRANTED
 
 # Remembered: no key is sent; a dialog would hold the window back.
@@ -196,4 +222,34 @@ for case in corrupt empty refused unknown folder; do
     fi
     stop_program "SPOILT_$case"
 done
-echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program (position exact, $granted_presses clicks) and a kept token; the next start needs no dialog ($RUN_PRESSES clicks); corrupt, empty, refused, unknown tokens and a folder in the file's place bring the dialog back"
+# GNOME ends the session mid-run: its portal back end, which made the
+# session in Mutter, goes away (Mutter lets no other client stop it), and
+# Mutter ends the session and its input connection, which tells the
+# program. A build without libei is not told (seen with portal 1.20 on
+# Mutter 48: no box within 10 s), so it is not asked here. Last: the back
+# end is gone afterwards.
+ended=""
+if build_has_libei "$build"; then
+    rm -rf "$token_file"
+    start_program_until_dialog ENDED
+    grant_dialog ENDED
+    sleep 1
+    type_run "$window" 500 550 20 60000
+    click_control "$window" Button1
+    sleep 1
+    from=$(wc -l <"$log")
+    sleep 0.5
+    [ -n "$(clicks_after "$log" "$from")" ] || fail "ended: the long run did not click"
+    kill "$SPAWNED_GNOME_PORTAL"
+    box=$(wait_window Project1 10) || fail "ended: no message box titled Project1 appeared when GNOME ended the session"
+    text=$(box_text "$box")
+    echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+    grep -q -e 'ended the input connection' -e 'closed the remote-control session' <<<"$text" || fail "ended: the box does not say the session ended: $text"
+    stopped=$(wc -l <"$log")
+    sleep 1
+    [ -z "$(clicks_after "$log" "$stopped")" ] || fail "ended: clicks went on after the session ended: $(clicks_after "$log" "$stopped" | head -3)"
+    close_box "$box"
+    kill -0 "$SPAWNED_ENDED" 2>/dev/null || fail "ended: the program ended with the session"
+    ended="; the session's end mid-run told in a box"
+fi
+echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program through $way (position exact, corners too, $granted_presses clicks) and a kept token; the next start needs no dialog ($RUN_PRESSES clicks); corrupt, empty, refused, unknown tokens and a folder in the file's place bring the dialog back$ended"

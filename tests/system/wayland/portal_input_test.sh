@@ -37,7 +37,17 @@ persist=
 expected="CreateSession
 SelectDevices types=2$persist
 SelectSources types=1 multiple=0
-Start
+Start"
+# A build with libei then asks for the compositor's input server where the
+# portal's remote control offers it (version 2 and later); the tests'
+# backend has none to give, and the calls below carry the pointer.
+version=$(dbus-send --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.RemoteDesktop string:version | awk '/uint32/ { print $3 }')
+if build_has_libei "$build" && [ "${version:-0}" -ge 2 ]; then
+    expected+="
+ConnectToEIS"
+fi
+expected+="
 NotifyPointerMotion dx=0 dy=0"
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     tx=${targets[i]}

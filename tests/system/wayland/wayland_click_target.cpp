@@ -146,8 +146,25 @@ void OnAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void OnAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void OnAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
-const wl_pointer_listener PointerListener = {OnEnterPosition, OnLeave,        OnMotion, OnButton, OnAxis, OnFrame, OnAxisSource, OnAxisStop,
-                                             OnAxisDiscrete,  OnAxisDiscrete};
+// Filled in by name over a zeroed listener: newer libwayland adds events at
+// the end (axis_relative_direction since 1.22), which the seat version bound
+// here (5) never sends, and the same source builds against either.
+wl_pointer_listener MakePointerListener()
+{
+    wl_pointer_listener listener{};
+    listener.enter = OnEnterPosition;
+    listener.leave = OnLeave;
+    listener.motion = OnMotion;
+    listener.button = OnButton;
+    listener.axis = OnAxis;
+    listener.frame = OnFrame;
+    listener.axis_source = OnAxisSource;
+    listener.axis_stop = OnAxisStop;
+    listener.axis_discrete = OnAxisDiscrete;
+    listener.axis_value120 = OnAxisDiscrete;
+    return listener;
+}
+const wl_pointer_listener PointerListener = MakePointerListener();
 
 void OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
 {

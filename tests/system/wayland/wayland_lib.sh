@@ -6,7 +6,8 @@
 # portal (Debian 12: sway 1.7, KWin 5.27, Mutter 43, portal 1.16). deb13:
 # Debian 13's (sway 1.10, KWin 6.3, Mutter 48, portal 1.20), from the root
 # that scripts/desktop-root makes, each run under bwrap. The tests' own
-# programs run on the host either way and reach them by their sockets.
+# programs run on the host either way and reach them by their sockets (in a
+# build made inside that root, everything runs there).
 # Fails, with the reason in DESKTOP_PROBLEM, when that root is not ready.
 use_desktop() { # deb12|deb13
     local root
@@ -14,6 +15,11 @@ use_desktop() { # deb12|deb13
     case "$1" in
     deb12) DESKTOP_RUN=() ;;
     deb13)
+        # A build made inside the root (scripts/in-deb13) runs them as its own.
+        if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 13 ]; then
+            DESKTOP_RUN=()
+            return 0
+        fi
         root=$("$(dirname "${BASH_SOURCE[0]}")/../../../scripts/desktop-root" --check 2>&1) || {
             DESKTOP_PROBLEM=$root
             return 1
@@ -218,4 +224,10 @@ start_gnome_portal() {
         spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
     follow_into_desktop PORTAL
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
+}
+
+# Succeeds when build $1 has libei built in (where the build found it): it
+# then takes the compositor's input server where the portal offers one.
+build_has_libei() { # BUILD
+    grep -q '^LIBEI_FOUND:INTERNAL=1$' "$1/CMakeCache.txt"
 }

@@ -1,0 +1,66 @@
+#pragma once
+// The pointer of a portal session through the compositor's emulated-input
+// server (libei), which the portal hands out with ConnectToEIS after the
+// user's consent: each move and button goes straight to the compositor over
+// one socket, instead of one D-Bus call to the portal per event, each
+// awaited. Built only where libei is found (CLICKER_HAVE_LIBEI).
+
+#include <QSocketNotifier>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/linux/linux_desk_layout.h"
+
+struct ei;
+struct ei_device;
+
+class EisPointer {
+public:
+    using LostHandler = std::function<void(const std::string& reason)>;
+
+    // Takes over `fd`, the portal's socket to the server, and waits (a few
+    // seconds at most) until the server has given a device that moves the
+    // pointer absolutely and one that presses buttons, and lets them send.
+    // On failure returns nullptr with a one-line reason, fit to print.
+    static std::unique_ptr<EisPointer> Connect(int fd, std::string& reason);
+    ~EisPointer();
+    EisPointer(const EisPointer&) = delete;
+    EisPointer& operator=(const EisPointer&) = delete;
+
+    // The monitors are the absolute device's regions, in the compositor's
+    // logical pixels; X and Y count from the one a Wayland client counts
+    // from (PrimaryOutputIndex).
+    DeskLayout Desk() const { return desk_; }
+    bool MoveTo(int x, int y);
+    bool Button(std::uint32_t code, bool press);
+    // Reads what the server has said (a paused device, new regions, the end).
+    void Dispatch();
+    // Told once when the server ends the connection or pauses the devices.
+    void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+
+private:
+    explicit EisPointer(ei* context);
+    // Handles the queued events; false once the connection has ended.
+    bool HandleEvents();
+    bool Ready() const;
+    void Lose(const std::string& reason);
+    // False, with the loss told, when the connection has ended or the
+    // device is paused.
+    bool CanSend(bool resumed);
+    // Sends the events since the last frame as one.
+    void Frame(ei_device* device);
+
+    ei* ei_;
+    ei_device* absolute_ = nullptr;
+    ei_device* buttons_ = nullptr;
+    bool absoluteResumed_ = false;
+    bool buttonsResumed_ = false;
+    std::uint32_t sequence_ = 0;
+    bool ended_ = false;
+    DeskLayout desk_;
+    LostHandler lost_;
+    std::unique_ptr<QSocketNotifier> readable_;
+};
