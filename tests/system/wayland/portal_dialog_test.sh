@@ -164,7 +164,7 @@ for point in "0 0" "1919 0" "0 1079" "1919 1079"; do
     type_into "$window" Edit1 "${point% *}"
     type_into "$window" Edit2 "${point#* }"
     click_control "$window" Button1
-    wait_for 3 pointer_at $point || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
+    wait_for 3 seen_at "$log" $point || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
 done
 click_control "$window" CheckBox1
 if build_has_libei "$build"; then
