@@ -105,6 +105,33 @@ grant_dialog() { # NAME
     echo "$1: granted (answered $attempt times)"
 }
 
+# The last point the program asked the portal to move the pointer to
+# (NotifyPointerMotionAbsolute's two doubles): "X Y".
+last_asked_move() {
+    awk '/member=NotifyPointerMotionAbsolute/ { n = 0; got = ""; in_move = 1; next }
+         /^method call / { in_move = 0 }
+         in_move && $1 == "double" { got = got (n++ ? " " : "") $2; if (n == 2) { last = got; in_move = 0 } }
+         END { print last }' "$SYSTEM_TEST_TMP/calls.log"
+}
+
+# The position test of program NAME's window to X Y lands there. On a busy
+# machine the way from the press of Stat through the portal and the desktop
+# to the native window takes seconds, so each step is waited for as it shows:
+# a build without libei asks the portal for the move on the bus first, which
+# also tells whether the program or the desktop lost a move.
+expect_position() { # NAME X Y
+    if ! build_has_libei "$build"; then
+        wait_for 10 asked_move_to "$2" "$3" ||
+            fail "$1: the program did not ask the portal to move to ($2 $3) (last asked: ($(last_asked_move))): $(cat "$SYSTEM_TEST_TMP/${1^^}.err")"
+    fi
+    wait_for 10 seen_at "$log" "$2" "$3" ||
+        fail "$1: the position test went to ($(last_position "$log")), want ($2 $3)"
+}
+
+asked_move_to() { # X Y
+    [ "$(last_asked_move)" = "$1 $2" ]
+}
+
 # In the program's $window: the position test lands exactly on X Y and
 # clicks nothing, then a click run clicks at RUN_X RUN_Y.
 try_program() { # WHAT X Y RUN_X RUN_Y
@@ -115,7 +142,7 @@ try_program() { # WHAT X Y RUN_X RUN_Y
     type_into "$window" Edit1 "$2"
     type_into "$window" Edit2 "$3"
     click_control "$window" Button1
-    wait_for 3 seen_at "$log" "$2" "$3" || fail "$1: the position test went to ($(last_position "$log")), want ($2 $3)"
+    expect_position "$1" "$2" "$3"
     [ -z "$(lines_after "$log" "$from" press)" ] || fail "$1: the position test clicked"
     click_run_at "$window" "$log" "$4" "$5"
 }
@@ -164,7 +191,7 @@ for point in "0 0" "1919 0" "0 1079" "1919 1079"; do
     type_into "$window" Edit1 "${point% *}"
     type_into "$window" Edit2 "${point#* }"
     click_control "$window" Button1
-    wait_for 3 seen_at "$log" $point || fail "granted: the position test went to ($(last_position "$log")), want ($point)"
+    expect_position granted $point
 done
 click_control "$window" CheckBox1
 if build_has_libei "$build"; then
