@@ -2,6 +2,8 @@
 
 #include "platform/linux/linux_startup_lines.h"
 
+#include <algorithm>
+
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
@@ -16,14 +18,14 @@ QDBusMessage MethodCall(const DBusTarget& target, const QString& method, const Q
     return call;
 }
 
-QString ErrorText(const QDBusError& error)
+} // namespace
+
+QString DBusErrorText(const QDBusError& error)
 {
     if (!error.message().isEmpty())
         return error.message();
     return error.name().isEmpty() ? QStringLiteral("no reply") : error.name();
 }
-
-} // namespace
 
 bool CallDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
               QDBusMessage& reply, QString& error, int timeoutMs)
@@ -31,7 +33,7 @@ bool CallDBus(const QDBusConnection& bus, const DBusTarget& target, const QStrin
     reply = bus.call(MethodCall(target, method, args), QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    error = ErrorText(QDBusError(reply));
+    error = DBusErrorText(QDBusError(reply));
     return false;
 }
 
@@ -46,15 +48,38 @@ QVariant ReadDBusProperty(const QDBusConnection& bus, const DBusTarget& target, 
     return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
 }
 
-void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
-              QObject* context, std::function<void(const QString& error)> onError)
+DBusSender::DBusSender(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+DBusSender::~DBusSender() = default;
+
+void DBusSender::Send(const DBusTarget& target, const QString& method, const QList<QVariant>& args,
+                      std::function<void(const QDBusError& error)> onError)
 {
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(MethodCall(target, method, args), DBusReplyMilliseconds), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, onError = std::move(onError)] {
-        watcher->deleteLater();
-        if (watcher->isError())
-            onError(ErrorText(watcher->error()));
-    });
+    // Waiting blocks this thread only: Qt's bus connection reads replies on a
+    // thread of its own, so no timer of the window's fires meanwhile and the
+    // events keep their order.
+    while (unanswered_.size() >= MaxUnansweredDBusCalls) {
+        QDBusPendingCallWatcher* oldest = unanswered_.front().watcher;
+        oldest->waitForFinished();
+        Answered(oldest);
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(MethodCall(target, method, args), DBusReplyMilliseconds), this);
+    unanswered_.push_back({watcher, std::move(onError)});
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] { Answered(watcher); });
+}
+
+// Called when the reply comes and again by a send that waited for it; the
+// first call handles it.
+void DBusSender::Answered(QDBusPendingCallWatcher* watcher)
+{
+    const auto it = std::find_if(unanswered_.begin(), unanswered_.end(), [watcher](const InFlight& call) { return call.watcher == watcher; });
+    if (it == unanswered_.end())
+        return;
+    const auto onError = std::move(it->onError);
+    unanswered_.erase(it);
+    watcher->deleteLater();
+    if (watcher->isError())
+        onError(watcher->error());
 }
 
 DBusSignalWatch::DBusSignalWatch(QDBusConnection bus, DBusTarget target, QString signal, std::function<void()> handler)

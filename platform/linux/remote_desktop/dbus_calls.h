@@ -5,12 +5,15 @@
 // application object to exist.
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -46,12 +49,50 @@ void EndDBusSession(const QDBusConnection& bus, const DBusTarget& target, const 
 // Reads one property of `target.interface`; an invalid QVariant on failure.
 QVariant ReadDBusProperty(const QDBusConnection& bus, const DBusTarget& target, const QString& name);
 
-// Sends a call without waiting for its reply. Calls from one connection
+// The error text of a failed call: its message, else its name.
+QString DBusErrorText(const QDBusError& error);
+
+// How many calls a DBusSender leaves unanswered at most: well under the
+// bus's limit of 128 (see DBusSender), which also counts the program's other
+// calls on the same connection; and enough that a service answering in time
+// never makes a sender wait (at 1 ms per event, 32 ms of lag).
+constexpr std::size_t MaxUnansweredDBusCalls = 32;
+
+// Sends calls without waiting for their replies. Calls from one connection
 // arrive in the order sent, so moves and buttons keep their order. An error
-// reply, or none within DBusReplyMilliseconds, goes to `onError` with its
-// text when it comes, as long as `context` lives.
-void SendDBus(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
-              QObject* context, std::function<void(const QString& error)> onError);
+// reply, or none within DBusReplyMilliseconds, goes to the call's `onError`
+// when it comes, as long as the sender lives: replies to calls still in
+// flight when it is destroyed go nowhere.
+//
+// The bus holds a reply slot for every call still unanswered and refuses
+// further calls from a connection that has too many (dbus-daemon's
+// max_replies_per_connection: 128 by its built-in default, which a bus set up
+// without the desktop's configuration keeps). A service slowed down by load
+// would otherwise see its events refused by the bus while it is fine. So once
+// MaxUnansweredDBusCalls are unanswered, the next call first waits for the
+// oldest reply (at most DBusReplyMilliseconds): events are delayed, never
+// dropped or reordered.
+class DBusSender : public QObject {
+public:
+    explicit DBusSender(QDBusConnection bus);
+    ~DBusSender() override;
+    DBusSender(const DBusSender&) = delete;
+    DBusSender& operator=(const DBusSender&) = delete;
+
+    void Send(const DBusTarget& target, const QString& method, const QList<QVariant>& args,
+              std::function<void(const QDBusError& error)> onError);
+    std::size_t Unanswered() const { return unanswered_.size(); }
+
+private:
+    struct InFlight {
+        QDBusPendingCallWatcher* watcher;
+        std::function<void(const QDBusError& error)> onError;
+    };
+    void Answered(QDBusPendingCallWatcher* watcher);
+
+    QDBusConnection bus_;
+    std::deque<InFlight> unanswered_;
+};
 
 // Calls `handler` each time `signal` of `target` arrives, while it lives.
 class DBusSignalWatch : public QObject {

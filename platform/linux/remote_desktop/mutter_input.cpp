@@ -147,7 +147,7 @@ MutterPointerWay::MutterPointerWay(QDBusConnection bus, MutterSession session)
 void MutterPointerWay::Take(MutterSession session)
 {
     session_ = std::move(session);
-    replies_ = std::make_unique<QObject>();
+    sender_ = std::make_unique<DBusSender>(bus_);
     closed_ = std::make_unique<DBusSignalWatch>(bus_, SessionTarget(session_.session), QStringLiteral("Closed"), [this] {
         Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
     });
@@ -162,8 +162,16 @@ void MutterPointerWay::Notify(const QString& method, const QList<QVariant>& args
 {
     if (reopening_)
         return;
-    SendDBus(bus_, SessionTarget(session_.session), method, args, replies_.get(), [this](const QString& error) {
-        Ended("GNOME's remote-desktop service refused a pointer event: " + error.toStdString());
+    sender_->Send(SessionTarget(session_.session), method, args, [this](const QDBusError& error) {
+        // The bus itself refuses a call when too many of the connection's
+        // calls are unanswered; the sender keeps well under that limit, so
+        // this comes only if other calls on the connection fill it. The
+        // event is lost all the same, but GNOME did not refuse it.
+        if (error.type() == QDBusError::LimitsExceeded)
+            Ended("the session bus refused a pointer event (too many calls waiting for an answer): " +
+                  DBusErrorText(error).toStdString());
+        else
+            Ended("GNOME's remote-desktop service refused a pointer event: " + DBusErrorText(error).toStdString());
     });
 }
 
@@ -206,7 +214,7 @@ void MutterPointerWay::ReopenIfEnded()
     // The old session's end, and answers to what was sent to it, may come
     // while the new one starts: they are no longer heard.
     closed_.reset();
-    replies_ = std::make_unique<QObject>();
+    sender_ = std::make_unique<DBusSender>(bus_);
     EndDBusSession(bus_, SessionTarget(session_.session), QStringLiteral("Stop"));
     MutterSession next;
     std::string reason;

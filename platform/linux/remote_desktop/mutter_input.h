@@ -60,7 +60,7 @@ private:
     bool reopening_ = false;
     // Answers to calls in flight go nowhere once their session is replaced
     // or the way is gone.
-    std::unique_ptr<QObject> replies_;
+    std::unique_ptr<DBusSender> sender_;
     // Mutter closes the session when its screen cast ends, as it does when
     // PipeWire stops or restarts, and when the monitors change.
     std::unique_ptr<DBusSignalWatch> closed_;

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Project1 on headless Mutter that stops answering for 2 s during a 1 ms run
+# (as a desktop does under heavy load): the pointer events wait for Mutter
+# instead of piling up on the session bus until the bus refuses them, no
+# message box appears, and once Mutter goes on the clicks land at the point
+# again, each press released. Mutter stopped for longer than the program
+# waits for an answer (3 s) is a loss, told in the box.
+#   mutter_stall_test.sh BUILD_DIR
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+use_program "$1"
+
+build=$1
+log=$SYSTEM_TEST_TMP/pointer.log
+stall_seconds=2
+
+start_program_over_native mutter "$log"
+window=$PROGRAM_WINDOW
+
+type_run "$window" 500 550 1 8000
+click_control "$window" Button1
+wait_for 10 lines_reach "$log" 0 1 press || fail "the run did not click before Mutter stopped"
+echo "== Mutter stops for $stall_seconds s"
+kill -STOP "$SPAWNED_MUTTER"
+sleep "$stall_seconds"
+# Mutter sends nothing to the target while it is stopped.
+resumed=$(wc -l <"$log")
+kill -CONT "$SPAWNED_MUTTER"
+sleep 2
+! window_exists Project1 || fail "Mutter's pause was taken for a loss: $(box_text "$(wait_window Project1)")"
+lines_reach "$log" "$resumed" 1 press || fail "no click landed after Mutter went on"
+# The rest of the run, and the events that waited, reach the target.
+sleep 6
+wait_quiet "$log" 300 10 || fail "the target kept getting events after the run"
+! window_exists Project1 || fail "the run ended in a loss: $(box_text "$(wait_window Project1)")"
+clicks=$(lines_after "$log" 0 press release)
+presses=$(grep -c '^press ' <<<"$clicks" || true)
+releases=$(grep -c '^release ' <<<"$clicks" || true)
+after=$(lines_after "$log" "$resumed" press | wc -l)
+[ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
+others=$(grep -v -E '^(press|release) 1 500 550 ' <<<"$clicks" || true)
+[ -z "$others" ] || fail "clicks elsewhere or with other buttons: $(head -3 <<<"$others")"
+# Press and release alternate: none overtook another while they waited.
+order=$(awk '{ print $1 }' <<<"$clicks" | uniq -c | awk '$1 != 1' | head -3)
+[ -z "$order" ] || fail "presses and releases out of turn: $order"
+echo "a $stall_seconds s pause delayed the clicks: $presses presses, each released, at the point, $after of them after the pause"
+
+echo "== Mutter stops for 5 s: it no longer answers in time"
+set_run "$window" 1 8000
+click_control "$window" Button1
+from=$(wc -l <"$log")
+wait_for 10 lines_reach "$log" "$from" 1 press || fail "the second run did not click before Mutter stopped"
+kill -STOP "$SPAWNED_MUTTER"
+sleep 5
+kill -CONT "$SPAWNED_MUTTER"
+box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when Mutter did not answer"
+text=$(box_text "$box")
+echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+grep -q "GNOME's remote-desktop service refused a pointer event" <<<"$text" || fail "the box does not tell that GNOME did not answer: $text"
+close_box "$box"
+kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
+echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks; a 5 s pause was told as a loss"
