@@ -6,7 +6,11 @@
 //   enter X Y                       the pointer came onto the window
 //   press|release BUTTON X Y        BUTTON 1 left, 2 middle, 3 right
 //
-//   qt_click_target --output FILE [--fullscreen]
+//   qt_click_target --output FILE [--fullscreen] [--screen NAME]
+//
+// Qt asks for full screen on the window's own screen, which is the primary
+// unless --screen names another (an output's name, as QScreen::name()):
+// a compositor gives the window the output it asks for.
 //
 // Run it with QT_QPA_PLATFORM=wayland to see what a native Qt window sees.
 // Exits on SIGTERM.
@@ -14,6 +18,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <cstdio>
@@ -72,11 +78,14 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const char* output = nullptr;
     bool fullscreen = false;
+    const char* screen = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc)
             output = argv[++i];
         else if (std::strcmp(argv[i], "--fullscreen") == 0)
             fullscreen = true;
+        else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc)
+            screen = argv[++i];
     }
     std::FILE* out = output != nullptr ? std::fopen(output, "w") : stdout;
     if (out == nullptr) {
@@ -85,6 +94,20 @@ int main(int argc, char** argv)
     }
     Target target(out);
     target.setWindowTitle(QStringLiteral("qt_click_target"));
+    if (screen != nullptr) {
+        QScreen* found = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == QString::fromLocal8Bit(screen))
+                found = s;
+        if (found == nullptr) {
+            std::fprintf(stderr, "qt_click_target: no screen named %s\n", screen);
+            return 2;
+        }
+        // On the native window: QWidget::setScreen before the window
+        // exists leaves Qt 6.4's full-screen request on the primary.
+        target.winId();
+        target.windowHandle()->setScreen(found);
+    }
     if (fullscreen)
         target.showFullScreen();
     else

@@ -4,8 +4,8 @@
 # floors it (the tests' raw Wayland window), at the output's scale: the
 # position lies in the first half of the pixel. Corners, the last pixel of
 # an output next to another and the first pixel of that other output
-# included. Each window fills each output in turn: sway has two side by
-# side, KWin here one.
+# included. Each window fills each output in turn, of two side by side
+# at the same scale.
 #   typed_pixel_test.sh BUILD_DIR sway|kwin SCALE
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -19,12 +19,22 @@ width=$(awk -v s="$scale" 'BEGIN { print int(1920 / s) }')
 height=$(awk -v s="$scale" 'BEGIN { print int(1080 / s) }')
 export QT_QPA_PLATFORM=wayland
 
-start_compositor "$kind" "1920x1080@$scale" "$probe"
-outputs=(0)
+# The outputs' left edges and names.
+outputs=(0 "$width")
 if [ "$kind" = sway ]; then
+    names=(HEADLESS-1 HEADLESS-2)
+    start_compositor sway "1920x1080@$scale" "$probe"
     swaymsg create_output >/dev/null
     swaymsg output HEADLESS-2 mode 1920x1080 scale "$scale" position "$width" 0 >/dev/null
-    outputs=(0 "$width")
+else
+    names=(Virtual-0 Virtual-1)
+    KWIN_OUTPUTS=2 start_compositor kwin "1920x1080@$scale" "$probe"
+    # KWin 6 scales only the first of its virtual outputs, the one its
+    # output settings name.
+    "$build/kde_outputs" Virtual-1 scale "$scale" Virtual-1 position "$width" 0 || fail "KWin refused the second output"
+    want="Virtual-0 0 0 1920 1080 $scale on,Virtual-1 $width 0 1920 1080 $scale on,"
+    [ "$("$build/kde_outputs" list | tr '\n' ,)" = "$want" ] ||
+        fail "KWin's outputs are $("$build/kde_outputs" list | tr '\n' ,), want $want"
 fi
 
 # The targets on the output whose left edge is at $1: its corners, the typed
@@ -53,11 +63,16 @@ click_targets() { # LOG POINT...
 # the pixel it saw (the raw window floors, Qt rounds), and the raw window its
 # exact position too, which must round to the same pixel.
 check_window() { # PROGRAM OUTPUT
-    local program=$1 i=$2 log=$SYSTEM_TEST_TMP/$1-$2.log point want seen targets=()
-    [ "$kind" != sway ] || swaymsg focus output "HEADLESS-$((i + 1))" >/dev/null
-    start_native_window "$build/$program" "$log" --fullscreen
+    local program=$1 i=$2 log=$SYSTEM_TEST_TMP/$1-$2.log point want seen targets=() screen=()
+    # The raw window asks for full screen on no output in particular: sway
+    # opens it on the focused output, KWin on the pointer's. Qt asks for
+    # its own screen, the primary unless told.
+    [ "$kind" != sway ] || swaymsg focus output "${names[i]}" >/dev/null
+    [ "$kind" != kwin ] || "$probe" move $((outputs[i] + 100)) 100 >/dev/null
+    [ "$program" != qt_click_target ] || screen=(--screen "${names[i]}")
+    start_native_window "$build/$program" "$log" --fullscreen "${screen[@]}"
     # sway may open it where the focus was before: it is put in its place.
-    [ "$kind" != sway ] || swaymsg "[pid=$SPAWNED_NATIVE] move container to output HEADLESS-$((i + 1)), fullscreen enable" >/dev/null
+    [ "$kind" != sway ] || swaymsg "[pid=$SPAWNED_NATIVE] move container to output ${names[i]}, fullscreen enable" >/dev/null
     # Qt may show the window at a size of its own before full screen.
     wait_for 5 grep -q "^ready $width $height\$" "$log" || fail "$program is $NATIVE_SIZE, want $width $height"
     mapfile -t targets < <(targets_on "${outputs[i]}" | tr ' ' '\n' | paste -d' ' - -)
