@@ -266,7 +266,7 @@ if build_has_libei "$build"; then
     sleep 1
     from=$(wc -l <"$log")
     sleep 0.5
-    [ -n "$(clicks_after "$log" "$from")" ] || fail "ended: the long run did not click"
+    [ -n "$(lines_after "$log" "$from" press release)" ] || fail "ended: the long run did not click"
     kill "$SPAWNED_GNOME_PORTAL"
     box=$(wait_window Project1 10) || fail "ended: no message box titled Project1 appeared when GNOME ended the session"
     text=$(box_text "$box")
@@ -274,7 +274,7 @@ if build_has_libei "$build"; then
     grep -q -e 'ended the input connection' -e 'closed the remote-control session' <<<"$text" || fail "ended: the box does not say the session ended: $text"
     stopped=$(wc -l <"$log")
     sleep 1
-    [ -z "$(clicks_after "$log" "$stopped")" ] || fail "ended: clicks went on after the session ended: $(clicks_after "$log" "$stopped" | head -3)"
+    [ -z "$(lines_after "$log" "$stopped" press release)" ] || fail "ended: clicks went on after the session ended: $(lines_after "$log" "$stopped" press release | head -3)"
     close_box "$box"
     kill -0 "$SPAWNED_ENDED" 2>/dev/null || fail "ended: the program ended with the session"
     ended="; the session's end mid-run told in a box"
