@@ -57,7 +57,7 @@ bool WriteAll(int fd, const std::string& text)
 
 std::string RestoreTokenPath(const std::string& stateHome, const std::string& home)
 {
-    // The base directory specification ignores a relative path.
+    // XDG base directories must be absolute: a relative one is ignored.
     std::string folder = stateHome;
     if (folder.empty() || folder[0] != '/') {
         if (home.empty() || home[0] != '/')

@@ -68,7 +68,7 @@ TEST(RestoreTokenPath, StateHomeElseHomeElseNothing)
     } cases[] = {
         {"/home/u/state", "/home/u", "/home/u/state/Project1/portal-restore-token"},
         {"", "/home/u", "/home/u/.local/state/Project1/portal-restore-token"},
-        // The base directory specification: a relative path is ignored.
+        // XDG base directories must be absolute: a relative one is ignored.
         {"state", "/home/u", "/home/u/.local/state/Project1/portal-restore-token"},
         {"", "", ""},
         {"", "relative", ""},
