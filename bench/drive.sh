@@ -56,8 +56,10 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The time at which the X server handled the release of the click on "Stat":
 # the first release that the raw-event probe saw after line FROM of its log.
+# (Read to the end: a run at 1 ms leaves thousands of releases after it, and
+# a reader that left early would end the writer with SIGPIPE.)
 stat_release_after() { # FROM
-    lines_after "$BUTTONS_LOG" "$1" release | awk '{ print $3; exit }'
+    lines_after "$BUTTONS_LOG" "$1" release | awk 'NR == 1 { print $3 }'
 }
 
 # One run of the clicker: types the values, presses "Stat", waits for the
