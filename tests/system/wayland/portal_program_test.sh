@@ -91,18 +91,6 @@ again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || tru
 expect_click_run_presses "$again" "after the new grant"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
 
-# A run's session is lost without the desktop closing it: the box must say
-# so (REASON, a pattern), the clicks stop, and the program stays.
-expect_loss_box() { # WHAT REASON
-    local box text
-    box=$(wait_window Project1 10) || return 1
-    text=$(box_text "$box")
-    echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
-    grep -q "$2" <<<"$text" || fail "the box does not tell that $1: $text"
-    close_box "$box"
-    kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
-}
-
 echo "== the portal stops answering during a run"
 set_run "$window" 20 60000
 from=$(line_count "$backend_log")
