@@ -90,6 +90,20 @@ start_compositor() {
     esac
 }
 
+# A run's way in is lost: a message box titled Project1 must appear within
+# 10 s and tell REASON (a grep pattern), else the test fails saying that WHAT;
+# the box is closed and the program (SPAWNED_PROGRAM) must still run. Fails
+# (status 1) when no box appears, for the caller to say what was awaited.
+expect_loss_box() { # WHAT REASON
+    local box text
+    box=$(wait_window Project1 10) || return 1
+    text=$(box_text "$box")
+    echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+    grep -q "$2" <<<"$text" || fail "the box does not tell that $1: $text"
+    close_box "$box"
+    kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
+}
+
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
 # wayland_click_target), waited for until it is shown; its size goes into
 # NATIVE_SIZE ("W H").
