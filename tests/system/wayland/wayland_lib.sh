@@ -350,15 +350,15 @@ answer_dialog() { # STEP...
 # end has taken it (a Share without it grants no pointer), then Share,
 # typed until the dialog closes; the program's window goes into $window.
 grant_dialog() { # NAME
-    local attempt pid
+    local attempt switched pid
     pid=$(eval echo "\$SPAWNED_$1")
     window=
     wait_dialog_ready "$1"
-    for attempt in 1 2 3; do
+    for switched in 1 2 3; do
         answer_dialog key "$PORTAL_KEY_ALLOW"
         ! wait_for 10 dialog_took_key "$PORTAL_CODE_ALLOW" || break
     done
-    dialog_took_key "$PORTAL_CODE_ALLOW" || fail "$1: the dialog ($(dialog_state)) did not take the switch in $attempt tries"
+    dialog_took_key "$PORTAL_CODE_ALLOW" || fail "$1: the dialog ($(dialog_state)) did not take the switch in $switched tries"
     for attempt in 1 2 3; do
         answer_dialog key "$PORTAL_KEY_SHARE"
         ! wait_for 10 dialog_is closed || break
@@ -368,7 +368,7 @@ grant_dialog() { # NAME
         kill -0 "$pid" 2>/dev/null || fail "$1: the program ended after the grant: $(cat "$SYSTEM_TEST_TMP/$1.err")"
         fail "$1: no window after the grant: $(cat "$SYSTEM_TEST_TMP/$1.err")"
     }
-    echo "$1: granted"
+    echo "$1: granted (the switch typed $switched times, Share $attempt times)"
 }
 
 # Succeeds when build $1 has libei built in (where the build found it): it
