@@ -789,10 +789,17 @@ control_centre() { # WINDOW CONTROL
     echo "$((CLIENT_X + x)) $((CLIENT_Y + y))"
 }
 
+# The pointer is moved there first, unless it is there already: xdotool's
+# --sync waits for a motion, and a move to where the pointer stands makes
+# none (it then gives up after 15 s).
 click_control() { # WINDOW CONTROL
     local x y
     read -r x y < <(control_centre "$1" "$2")
-    xdotool mousemove --sync "$x" "$y" click 1
+    if pointer_at "$x" "$y"; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$x" "$y" click 1
+    fi
 }
 
 # The text of message box $1 as the box copies it on Ctrl+C (a Qt box

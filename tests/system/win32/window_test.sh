@@ -151,9 +151,13 @@ set_fields() { # Edit1 Edit2 Edit5 Edit6 checked
     expect_fields "$@"
 }
 
-# Succeeds while control NAME (of the design, of KIND) has the keys.
+# Succeeds while control NAME (of the design, of KIND) has the keys. Its
+# line is asked first: two questions at once to the one probe would mix up
+# their answers.
 focus_on() { # KIND NAME
-    probe_ask focus "$caption" | grep -q "^focus $(control_line "$1" "$2") "
+    local line
+    line=$(control_line "$1" "$2")
+    probe_ask focus "$caption" | grep -q "^focus $line "
 }
 
 # Gives Button1 the keys without pressing it: a click into Edit2, then Tab.
