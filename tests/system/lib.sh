@@ -88,9 +88,8 @@ spawn() {
     printf -v "SPAWNED_$name" '%s' "$!"
 }
 
-# Succeeds once process PID has ended.
-# A process whose parent has gone waits for init to reap it: a zombie has
-# ended all the same.
+# Succeeds once process PID has ended. A process whose parent has gone
+# waits for init to reap it: a zombie has ended all the same.
 process_gone() { # PID
     ! kill -0 "$1" 2>/dev/null || [ "$(process_stat "$1" 1)" = Z ]
 }
@@ -127,7 +126,8 @@ stop_spawned() { # PID
 
 # Starts setting up a fixture in FOLDER (what an earlier one left there is
 # stopped first). What is spawned from now on outlives this script, until
-# fixture_stop; it lives no longer than the caller (CTest) in any case.
+# fixture_stop; the emulator's namespace (use_i386_namespace) ends with the
+# caller (CTest) in any case.
 fixture_setup() { # FOLDER
     fixture_stop "$1"
     mkdir -p "$1"
@@ -186,7 +186,6 @@ fixture_spawn() { # NAME CMD...
 }
 
 # Stops what the fixture in FOLDER runs, last started first, and removes
-# its folders.
 # its folders. A subshell: the fixture's variables stay there.
 fixture_stop() { # FOLDER
     (

@@ -4,7 +4,8 @@
 # Windows program, telling a machine without 32-bit support from a missing
 # or broken 32-bit Wine, choosing native 32-bit code or emulation, the
 # emulator's namespace, the program an emulated process runs, asking the
-# design once, reading a log after a line, waiting, and stopping by pid.
+# design once, reading a log after a line, waiting, stopping by pid, and
+# fixtures shared by several tests.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -185,6 +186,46 @@ for name in OBEYS IGNORES; do
     process_gone "$pid" || fail "stop_spawned left $name ($pid) running"
 done
 stop_spawned "$SPAWNED_OBEYS" || fail "stop_spawned failed on a process that has ended"
+
+echo "== fixtures: a setup's processes outlive it, its tests share them, its cleanup stops exactly those"
+lib=$(dirname "$0")/lib.sh
+fixture=$fake/fixture
+# The setup's output must close when it ends, though what it started runs
+# on: CTest waits for it (a command substitution here does too).
+output=$(timeout 20 bash -c 'source "$0"; fixture_setup "$1"; spawn SLEEPER sleep 300; answer=42
+    echo "sleeper $SPAWNED_SLEEPER"; fixture_keep answer' "$lib" "$fixture") ||
+    fail "the setup did not end, or failed: $output"
+sleeper=${output#sleeper }
+# Stopped when this test fails before the cleanup does.
+SYSTEM_TEST_PIDS+=("$sleeper")
+! process_gone "$sleeper" || fail "the setup's process ended with the setup"
+# A test sees the variables and adds a process of its own that outlives it.
+late=$(bash -c 'source "$0"; fixture_use "$1"; [ "$answer" = 42 ] || fail "answer is $answer"
+    fixture_spawn LATE sleep 300; echo "$SPAWNED_LATE"' "$lib" "$fixture") || fail "the fixture's test failed: $late"
+SYSTEM_TEST_PIDS+=("$late")
+! process_gone "$late" || fail "the process a test added ended with the test"
+[ "$(bash -c 'source "$0"; fixture_use "$1"; echo "$SPAWNED_LATE"' "$lib" "$fixture")" = "$late" ] ||
+    fail "a later test does not see the process an earlier one added"
+# A pid whose start time differs is another process by now: this shell.
+echo "$$ 1" >>"$fixture/pids"
+fixture_tmp=$(bash -c 'source "$0"; fixture_use "$1"; echo "$FIXTURE_TMP"' "$lib" "$fixture")
+[ -d "$fixture_tmp" ] || fail "the setup's folder is gone while its fixture runs"
+fixture_stop "$fixture"
+process_gone "$sleeper" || fail "the cleanup left the setup's process running"
+process_gone "$late" || fail "the cleanup left the test's process running"
+[ ! -e "$fixture" ] && [ ! -e "$fixture_tmp" ] || fail "the cleanup left the fixture's folders"
+status=0
+bash -c 'source "$0"; fixture_use "$1"' "$lib" "$fixture" 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "a test without its fixture ended with status $status, want 1"
+# A setup that skips skips its tests, for its reason.
+status=0
+bash -c 'source "$0"; fixture_setup "$1"; skip "no such machine here"' "$lib" "$fixture" >/dev/null || status=$?
+[ "$status" = "$SKIP_STATUS" ] || fail "the skipping setup ended with status $status"
+status=0
+output=$(bash -c 'source "$0"; fixture_use "$1"' "$lib" "$fixture") || status=$?
+[ "$status" = "$SKIP_STATUS" ] && [ "$output" = "SKIP: no such machine here" ] ||
+    fail "a test of a skipped fixture: status $status, '$output'"
+fixture_stop "$fixture"
 
 echo "== design asks once and keeps the answer"
 printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"
