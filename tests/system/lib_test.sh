@@ -192,7 +192,8 @@ lib=$(dirname "$0")/lib.sh
 fixture=$fake/fixture
 # The setup's output must close when it ends, though what it started runs
 # on: CTest waits for it (a command substitution here does too).
-output=$(timeout 20 bash -c 'source "$0"; fixture_setup "$1"; spawn SLEEPER sleep 300; answer=42
+# Its folder is made in this test's, which goes when this test ends.
+output=$(TMPDIR=$fake timeout 20 bash -c 'source "$0"; fixture_setup "$1"; spawn SLEEPER sleep 300; answer=42
     echo "sleeper $SPAWNED_SLEEPER"; fixture_keep answer' "$lib" "$fixture") ||
     fail "the setup did not end, or failed: $output"
 sleeper=${output#sleeper }

@@ -141,14 +141,18 @@ expect_fields() { # Edit1 Edit2 Edit5 Edit6 checked
 }
 
 # Puts these texts into the fields and ticks or unticks the box, as a user
-# does (clicks and typing), to start a scenario from.
+# does (clicks and typing), to start a scenario from; what shows them
+# already is left as it is.
 set_fields() { # Edit1 Edit2 Edit5 Edit6 checked
-    type_into "$program_window" Edit1 "$1"
-    type_into "$program_window" Edit2 "$2"
-    type_into "$program_window" Edit5 "$3"
-    type_into "$program_window" Edit6 "$4"
-    window_facts | grep -q "^checkbox .* checked $5\$" || click_control "$program_window" CheckBox1
-    expect_fields "$@"
+    local facts field text want=("$@")
+    facts=$(window_facts)
+    for field in Edit1 Edit2 Edit5 Edit6; do
+        text=$1
+        shift
+        grep -qxF -- "$(control_line edit "$field") \"$text\"" <<<"$facts" || type_into "$program_window" "$field" "$text"
+    done
+    grep -q "^checkbox .* checked $1\$" <<<"$facts" || click_control "$program_window" CheckBox1
+    expect_fields "${want[@]}"
 }
 
 # Succeeds while control NAME (of the design, of KIND) has the keys. Its

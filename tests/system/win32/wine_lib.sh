@@ -93,7 +93,9 @@ connect_window_probe() {
     # Both ends open read-write here: no open waits for the other side.
     exec {WINDOW_PROBE_IN}<>"$WINDOW_PROBE_PIPES.in" {WINDOW_PROBE_OUT}<>"$WINDOW_PROBE_PIPES.out"
     local line
-    while IFS= read -r -t 0.2 -u "$WINDOW_PROBE_OUT" line; do :; done
+    while read -r -t 0 -u "$WINDOW_PROBE_OUT"; do
+        IFS= read -r -t 1 -u "$WINDOW_PROBE_OUT" line || break
+    done
     DESIGN_QUERY=(probe_ask design)
 }
 
