@@ -288,7 +288,12 @@ pointer_at() { # X Y
 # Waits until a click-target log has had no new line for QUIET_MS, at most
 # LIMIT_S seconds.
 wait_quiet() { # FILE QUIET_MS LIMIT_S
-    local before after deadline=$((SECONDS + $3))
+    local before after deadline=$((SECONDS + $3)) changed
+    # Quiet already when its last change is QUIET_MS or more ago.
+    if [ -f "$1" ]; then
+        changed=$(stat -c %.3Y "$1")
+        [ $(($(date +%s%3N) - ${changed/./})) -lt "$2" ] || return 0
+    fi
     before=$(line_count "$1")
     while [ $SECONDS -lt $deadline ]; do
         sleep "$(awk -v ms="$2" 'BEGIN { printf "%.3f", ms / 1000 }')"

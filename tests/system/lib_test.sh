@@ -170,6 +170,21 @@ prints "a b" echo a b || fail "prints: echo a b prints a b"
 ! prints "a" echo a b || fail "prints: echo a b does not print a"
 [ $((SECONDS - waited)) -ge 1 ] || fail "wait_for gave up before its time"
 
+echo "== wait_quiet: a log quiet already, one that goes quiet, one that never does"
+quiet_log=$fake/quiet.log
+echo line >"$quiet_log"
+touch -d '-2 seconds' "$quiet_log"
+started=$(date +%s%3N)
+wait_quiet "$quiet_log" 500 5 || fail "a log unchanged for 2 s is not quiet"
+[ $(($(date +%s%3N) - started)) -lt 400 ] || fail "a log quiet already took $(($(date +%s%3N) - started)) ms"
+: >"$quiet_log"
+spawn WRITER sh -c 'for i in 1 2 3 4 5 6 7 8; do echo "$i" >>"$0"; sleep 0.1; done' "$quiet_log"
+wait_quiet "$quiet_log" 500 5 || fail "a log that stopped growing is not quiet"
+[ "$(line_count "$quiet_log")" = 8 ] || fail "quiet while lines still came: $(line_count "$quiet_log") of 8"
+spawn ENDLESS sh -c 'while :; do echo x >>"$0"; sleep 0.1; done' "$quiet_log"
+! wait_quiet "$quiet_log" 500 2 || fail "a log that grows every 0.1 s was taken for quiet"
+stop_spawned "$SPAWNED_ENDLESS"
+
 echo "== pointer_at compares the pointer with a point"
 printf '#!/bin/sh\necho "x:-12 y:40 screen:0 window:1"\n' >"$fake/xdotool"
 chmod +x "$fake/xdotool"
