@@ -698,7 +698,8 @@ close_box() {
 # text, TYPE_DELAY_MS (20 if not set) between keys.
 type_into() { # WINDOW FIELD TEXT
     click_control "$1" "$2"
-    # The keys go to the window that has the X focus, and the window manager
+    # The keys go to the window that has the X focus (or, with the focus
+    # following the pointer, to the one under it), and the window manager
     # gives it on the click: the program then takes them in order after the
     # click, in the field the click went to.
     wait_for 2 window_focused "$1" || true
@@ -710,9 +711,18 @@ type_into() { # WINDOW FIELD TEXT
     fi
 }
 
-# Succeeds while window $1 has the X input focus.
+# Succeeds while keys typed now go to window $1: it has the X input focus,
+# or the focus follows the pointer (PointerRoot, which XWayland under sway
+# keeps while a native Wayland window holds the seat's keyboard) and the
+# pointer is over it.
 window_focused() { # WINDOW
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+    local focus
+    # xdotool takes PointerRoot for an error, and tells so: "... returned
+    # the focused window of 1 ...".
+    focus=$(xdotool getwindowfocus 2>&1) || true
+    [ "$focus" != "$1" ] || return 0
+    [[ "$focus" == *"focused window of 1."* ]] &&
+        [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]
 }
 
 # Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
