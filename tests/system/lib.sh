@@ -644,13 +644,13 @@ clicker_window() {
 
 # Sets CLIENT_X CLIENT_Y CLIENT_W CLIENT_H: the window's inner area in root
 # pixels (xwininfo's absolute position is the client's own, inside the frame).
+# Fails when the window is gone. Every click on a control asks it, so it
+# costs two processes, not six.
 read_client_geometry() {
-    local info
-    info=$(xwininfo -id "$1")
-    CLIENT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    CLIENT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    CLIENT_W=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    CLIENT_H=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+        END { if (h != "") print x, y, w, h }') && [ -n "$CLIENT_H" ]
 }
 
 # Prints the pointer position as "X Y" (left of or above the primary
