@@ -561,7 +561,7 @@ use_x11_session() { # [BUILD]
     if [ -n "${1:-}" ]; then use_program "$1"; else use_own_runtime_dir; fi
 }
 
-# The window's design: design caption | control NAME | rect NAME | form.
+# The window's design: design caption | control NAME | rect NAME | text NAME | form.
 # Each answer is asked once and kept in a file, so that command substitutions
 # share it too (a Windows helper takes a Wine start).
 design() {
@@ -574,6 +574,11 @@ design() {
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
     }
     echo "$answer"
+}
+
+# The point the program's X and Y fields start with: "X Y".
+design_point() {
+    echo "$(design text Edit1) $(design text Edit2)"
 }
 
 # The window's design place pulled wholly onto a primary screen of
@@ -789,15 +794,18 @@ read_outer_frame() {
 }
 
 # On a 1920x1080 server of its own with openbox: a plain window logging the
-# clicks it gets to $2, under the program's default point (500, 550) and
-# clear of the program's window, then the program itself; sets
-# PROGRAM_WINDOW. Further arguments are the target's own options.
+# clicks it gets to $2, 400 pixels square around the program's first point
+# (design_point) and clear of the program's window, then the program
+# itself; sets PROGRAM_WINDOW. Further arguments are the target's own
+# options.
 start_program_over_target() { # BUILD LOG [TARGET OPTIONS...]
-    local build=$1 log=$2
+    local build=$1 log=$2 x y
     shift 2
+    read -r x y <<<"$(design_point)"
     start_xvfb 1920x1080
     start_openbox
-    spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated "$@" --output "$log" --title click-target
+    spawn TARGET "$build/x11_click_target" --geometry "400x400+$((x - 200))+$((y - 200))" --undecorated "$@" \
+        --output "$log" --title click-target
     wait_window click-target >/dev/null || fail "the click target did not appear"
     spawn PROGRAM "$build/Project1"
     PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
