@@ -240,8 +240,11 @@ start_dummy_xorg() { # CONFIG CHECK...
 
 start_openbox() {
     spawn OPENBOX openbox --sm-disable
-    # openbox owns the WM selection once it runs.
-    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    # openbox names itself (_NET_SUPPORTING_WM_CHECK) early in its start and
+    # its theme (_OB_THEME) late: a window mapped between the two was seen
+    # to stay unmapped and unframed for good (1 start in 4 on a busy machine).
+    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _OB_THEME | grep -q "^_OB_THEME(UTF8_STRING) = "' ||
+        fail "openbox did not start"
 }
 
 # A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.
