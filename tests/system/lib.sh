@@ -711,11 +711,12 @@ type_into() { # WINDOW FIELD TEXT
     # gives it on the click: the program then takes them in order after the
     # click, in the field the click went to.
     wait_for 2 window_focused "$1" || true
-    xdotool key --clearmodifiers End shift+Home
+    # One xdotool for the selection and the text: it is started once per
+    # field, and on a busy machine each start costs a tenth of a second.
     if [ -n "$3" ]; then
-        xdotool type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
+        xdotool key --clearmodifiers End shift+Home type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
     else
-        xdotool key BackSpace
+        xdotool key --clearmodifiers End shift+Home BackSpace
     fi
 }
 
