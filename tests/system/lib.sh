@@ -565,10 +565,22 @@ use_x11_session() { # [BUILD]
 }
 
 # The window's design: design caption | control NAME | rect NAME | text NAME | form.
-# Each answer is asked once and kept in a file, so that command substitutions
-# share it too (a Windows helper takes a Wine start).
 design() {
+    design_answer "$@"
+    echo "$DESIGN_ANSWER"
+}
+
+# As design, into DESIGN_ANSWER. Each answer is asked once and kept in a
+# file, so that command substitutions share it too (a Windows helper takes
+# a Wine start), and in this shell, where the clicks of a test ask it again
+# and again.
+declare -A DESIGN_KEPT=()
+design_answer() {
     local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
+    if [ -n "${DESIGN_KEPT[$key]+set}" ]; then
+        DESIGN_ANSWER=${DESIGN_KEPT[$key]}
+        return 0
+    fi
     answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
         [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
             fail "no one to ask the design: set DESIGN_QUERY (the Linux build's design_query, or \"\$WINE\" window_probe.exe design)"
@@ -576,7 +588,8 @@ design() {
             fail "the design does not answer '$key'"
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
     }
-    echo "$answer"
+    DESIGN_KEPT[$key]=$answer
+    DESIGN_ANSWER=$answer
 }
 
 # The point the program's X and Y fields start with: "X Y".
@@ -667,18 +680,25 @@ pointer_position() {
     xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/'
 }
 
+# Sets CENTRE_X CENTRE_Y: the root position of the centre of control $2 of
+# window $1. Fails when the window is gone.
+read_control_centre() { # WINDOW CONTROL
+    local x y
+    design_answer control "$2"
+    read -r x y <<<"$DESIGN_ANSWER"
+    read_client_geometry "$1" || return 1
+    CENTRE_X=$((CLIENT_X + x))
+    CENTRE_Y=$((CLIENT_Y + y))
+}
+
 # Prints the root position of the centre of control $2 of window $1.
 control_centre() { # WINDOW CONTROL
-    local x y
-    read -r x y <<<"$(design control "$2")"
-    read_client_geometry "$1"
-    echo "$((CLIENT_X + x)) $((CLIENT_Y + y))"
+    read_control_centre "$1" "$2" && echo "$CENTRE_X $CENTRE_Y"
 }
 
 click_control() { # WINDOW CONTROL
-    local x y
-    read -r x y < <(control_centre "$1" "$2")
-    xdotool mousemove --sync "$x" "$y" click 1
+    read_control_centre "$1" "$2" || return 1
+    xdotool mousemove --sync "$CENTRE_X" "$CENTRE_Y" click 1
 }
 
 # The text of message box $1 as the box copies it on Ctrl+C (a Qt box
