@@ -7,26 +7,26 @@
 // there too, whose pixels X and Y then count in. The portal ends the session
 // when this program leaves the bus.
 
-#include <QDBusConnection>
-#include <QDBusServiceWatcher>
-#include <QList>
-#include <QString>
-#include <QVariant>
+#include <QObject>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_pointer.h"
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/private_bus.h"
 
 class EisPointer;
 
 class PortalPointerWay final : public PointerWay {
 public:
-    // Takes over a started session and the node of its monitor stream, and
-    // the session's connection to the compositor's input server where the
-    // portal gave one (ConnectToEIS), through which the pointer then goes.
-    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size, std::unique_ptr<EisPointer> eis);
+    // Takes over a started session on the bus connection that started it
+    // (the portal serves a session to that connection only) and the node of
+    // its monitor stream, and the session's connection to the compositor's
+    // input server where the portal gave one (ConnectToEIS), through which
+    // the pointer then goes.
+    PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
+                     std::unique_ptr<EisPointer> eis);
     ~PortalPointerWay() override;
     PortalPointerWay(const PortalPointerWay&) = delete;
     PortalPointerWay& operator=(const PortalPointerWay&) = delete;
@@ -42,18 +42,15 @@ private:
     // Calls `method` on the session with empty options before `args`.
     // False when the portal answered with an error or not at all: the
     // session no longer serves, and the way is lost.
-    bool Notify(const QString& method, QList<QVariant> args);
+    bool Notify(const char* method, std::vector<DBusArg> args);
 
-    QDBusConnection bus_;
-    QString session_;
+    std::unique_ptr<PrivateBus> bus_;
+    std::string session_;
     std::uint32_t stream_;
     ScreenSize size_;
-    // The user may stop the sharing from the desktop's indicator, the
-    // desktop may end it, and the portal may go away (a restart): each ends
-    // the session.
-    DBusSignalWatch closed_;
-    QDBusServiceWatcher portalGone_;
     std::unique_ptr<EisPointer> eis_;
+    // What a deferred loss report is tied to: it goes with the way.
+    QObject lossContext_;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the
@@ -63,3 +60,7 @@ private:
 // portal: this way does not apply. Needs the program's Qt application
 // object.
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
+
+// Closes a portal session on the way out: waits a little for the reply, so
+// that the call has left before the program does, and ignores it.
+void EndPortalSession(PrivateBus& bus, const std::string& session);
