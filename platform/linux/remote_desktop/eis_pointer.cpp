@@ -11,9 +11,13 @@ namespace {
 
 // The server answers at once; a few seconds cover a loaded machine.
 constexpr auto ConnectTime = std::chrono::seconds(5);
+// When the monitors change, the server replaces the pointer device (the
+// regions are fixed for a device's life) in the same breath; a replacement
+// later than this is taken for a withdrawn pointer.
+constexpr auto ReplaceTime = std::chrono::seconds(2);
 
 const char* const EndedLine = "the desktop ended the input connection (libei); press Stat to ask it again";
-const char* const PausedLine = "the desktop paused the pointer of the input connection (libei); press Stat to ask it again";
+const char* const PausedLine = "the desktop withdrew the pointer of the input connection (libei); press Stat to ask it again";
 
 } // namespace
 
@@ -22,11 +26,10 @@ EisPointer::EisPointer(ei* context) : ei_(context) {}
 EisPointer::~EisPointer()
 {
     readable_.reset();
-    for (ei_device* device : {absolute_, buttons_}) {
-        if (device == nullptr || (device == buttons_ && buttons_ == absolute_))
-            continue;
-        ei_device_unref(device);
-    }
+    Release(absolute_);
+    Release(buttons_);
+    if (seat_ != nullptr)
+        ei_seat_unref(seat_);
     ei_unref(ei_);
 }
 
@@ -43,26 +46,28 @@ std::unique_ptr<EisPointer> EisPointer::Connect(int fd, std::string& reason)
         reason = "the desktop's input server refused the connection (libei error " + std::to_string(-error) + ")";
         return nullptr;
     }
-    const auto until = std::chrono::steady_clock::now() + ConnectTime;
-    while (!pointer->Ready()) {
-        if (!pointer->HandleEvents()) {
-            reason = "the desktop's input server ended the connection before giving a pointer";
-            return nullptr;
-        }
-        if (pointer->Ready())
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd watched{ei_get_fd(context), POLLIN, 0};
-        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-            reason = "the desktop's input server gave no absolute pointer with buttons";
-            return nullptr;
-        }
-        ei_dispatch(context);
+    if (!pointer->AwaitReady(ConnectTime)) {
+        reason = pointer->ended_ ? "the desktop's input server ended the connection before giving a pointer"
+                                 : "the desktop's input server gave no absolute pointer with buttons";
+        return nullptr;
     }
     pointer->readable_ = std::make_unique<QSocketNotifier>(ei_get_fd(context), QSocketNotifier::Read);
     QObject::connect(pointer->readable_.get(), &QSocketNotifier::activated, pointer->readable_.get(),
                      [raw = pointer.get()] { raw->Dispatch(); });
     return pointer;
+}
+
+bool EisPointer::AwaitReady(std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (HandleEvents() && !Ready()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd watched{ei_get_fd(ei_), POLLIN, 0};
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        ei_dispatch(ei_);
+    }
+    return Ready();
 }
 
 bool EisPointer::Ready() const
@@ -79,13 +84,45 @@ void EisPointer::Dispatch()
         Lose(EndedLine);
 }
 
+void EisPointer::Refresh()
+{
+    Dispatch();
+    // A device removed and not yet replaced: its successor brings the
+    // regions this record is to be placed on.
+    if (!ended_ && !Ready())
+        AwaitReady(ReplaceTime);
+}
+
+void EisPointer::Release(ei_device* device)
+{
+    if (device == nullptr)
+        return;
+    if (device == absolute_) {
+        absolute_ = nullptr;
+        absoluteResumed_ = false;
+    }
+    if (device == buttons_) {
+        buttons_ = nullptr;
+        buttonsResumed_ = false;
+    }
+    ei_device_unref(device);
+}
+
 bool EisPointer::HandleEvents()
 {
+    bool rebind = false;
     while (ei_event* event = ei_get_event(ei_)) {
         ei_device* device = ei_event_get_device(event);
         switch (ei_event_get_type(event)) {
         case EI_EVENT_SEAT_ADDED:
-            ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
+            if (seat_ == nullptr) {
+                seat_ = ei_seat_ref(ei_event_get_seat(event));
+                ei_seat_bind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
+            }
+            break;
+        case EI_EVENT_SEAT_REMOVED:
+            if (ei_event_get_seat(event) == seat_)
+                ended_ = true;
             break;
         case EI_EVENT_DEVICE_ADDED:
             if (absolute_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
@@ -116,9 +153,13 @@ bool EisPointer::HandleEvents()
             if (device == buttons_)
                 buttonsResumed_ = false;
             break;
+        // A device goes with its seat or the connection, or alone when the
+        // monitors change: its regions are fixed for its life.
         case EI_EVENT_DEVICE_REMOVED:
-            if (device == absolute_ || device == buttons_)
-                ended_ = true;
+            if (device == absolute_ || device == buttons_) {
+                Release(device);
+                rebind = true;
+            }
             break;
         case EI_EVENT_DISCONNECT:
             ended_ = true;
@@ -127,6 +168,12 @@ bool EisPointer::HandleEvents()
             break;
         }
         ei_event_unref(event);
+    }
+    // Mutter (48) gives no successor by itself, but makes a device with the
+    // regions now valid for a seat bound anew; it comes as at the start.
+    if (rebind && !ended_) {
+        ei_seat_unbind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
+        ei_seat_bind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
     }
     return !ended_;
 }
@@ -143,9 +190,9 @@ void EisPointer::Lose(const std::string& reason)
     }
 }
 
-bool EisPointer::CanSend(bool resumed)
+bool EisPointer::CanSend()
 {
-    if (!ended_ && resumed)
+    if (!ended_ && (Ready() || AwaitReady(ReplaceTime)))
         return true;
     Lose(ended_ ? EndedLine : PausedLine);
     return false;
@@ -158,7 +205,7 @@ void EisPointer::Frame(ei_device* device)
 
 bool EisPointer::MoveTo(int x, int y)
 {
-    if (!CanSend(absoluteResumed_))
+    if (!CanSend())
         return false;
     ei_device_pointer_motion_absolute(absolute_, x, y);
     Frame(absolute_);
@@ -167,7 +214,7 @@ bool EisPointer::MoveTo(int x, int y)
 
 bool EisPointer::Button(std::uint32_t code, bool press)
 {
-    if (!CanSend(buttonsResumed_))
+    if (!CanSend())
         return false;
     ei_device_button_button(buttons_, code, press);
     Frame(buttons_);

@@ -7,6 +7,7 @@
 
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 struct ei;
 struct ei_device;
+struct ei_seat;
 
 class EisPointer {
 public:
@@ -36,24 +38,37 @@ public:
     DeskLayout Desk() const { return desk_; }
     bool MoveTo(int x, int y);
     bool Button(std::uint32_t code, bool press);
-    // Reads what the server has said (a paused device, new regions, the end).
+    // Reads what the server has said (a paused device, a device replaced
+    // with new regions, the end).
     void Dispatch();
-    // Told once when the server ends the connection or pauses the devices.
+    // Dispatch, and where the server has removed the device and not yet
+    // given its successor, waits for that one (briefly): a record begins
+    // with this, so that its point is placed on the regions now valid.
+    void Refresh();
+    // Told once when the server ends the connection or the seat, or leaves
+    // the pointer paused or without a device past a short wait.
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
 
 private:
     explicit EisPointer(ei* context);
     // Handles the queued events; false once the connection has ended.
     bool HandleEvents();
+    // Handles what comes until both devices can send, for `limit` at most;
+    // false when they cannot.
+    bool AwaitReady(std::chrono::milliseconds limit);
     bool Ready() const;
+    // Drops a device the server removed (or all, at the end).
+    void Release(ei_device* device);
     void Lose(const std::string& reason);
     // False, with the loss told, when the connection has ended or the
-    // device is paused.
-    bool CanSend(bool resumed);
+    // devices stay paused or missing past a short wait.
+    bool CanSend();
     // Sends the events since the last frame as one.
     void Frame(ei_device* device);
 
     ei* ei_;
+    // The first seat, whose capabilities are bound; its end is the end.
+    ei_seat* seat_ = nullptr;
     ei_device* absolute_ = nullptr;
     ei_device* buttons_ = nullptr;
     bool absoluteResumed_ = false;

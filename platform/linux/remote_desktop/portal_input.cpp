@@ -26,7 +26,7 @@ public:
     DeskLayout Desk() const { return {}; }
     bool MoveTo(int, int) { return false; }
     bool Button(std::uint32_t, bool) { return false; }
-    void Dispatch() {}
+    void Refresh() {}
 };
 #endif
 
@@ -373,7 +373,7 @@ DeskLayout PortalPointerWay::ReadDesk()
 void PortalPointerWay::BeginRecord()
 {
     if (eis_ != nullptr)
-        eis_->Dispatch();
+        eis_->Refresh();
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)

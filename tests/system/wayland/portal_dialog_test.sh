@@ -27,83 +27,16 @@ use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
-asked=$SYSTEM_TEST_TMP/asked.log
-program_bus=$SYSTEM_TEST_TMP/program-bus
 token_file=$XDG_STATE_HOME/Project1/portal-restore-token
-# X keysyms: Shift, Escape, Alt+i, Alt+s.
-shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
 
 use_own_runtime_dir
 start_session_bus desktop
 start_pipewire
 start_mutter 1920x1080 --xwayland
 start_gnome_portal
-spawn PROXY "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$program_bus" \
-    --filter --talk=org.freedesktop.portal.Desktop
-follow_into_desktop PROXY
-wait_for 10 test -S "$program_bus" || fail "the program's bus proxy did not start"
-# The portal hands the consent step (Start) to its back end, which shows
-# the dialog then.
-spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$asked"
-wait_for 10 grep -q 'member=NameAcquired' "$asked" || fail "dbus-monitor did not start"
+start_program_bus
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
-
-# Succeeds once the back end has been asked for consent more than N times.
-consent_asked_after() { # N
-    [ "$(grep -c 'member=Start' "$asked" || true)" -gt "$1" ]
-}
-
-# Starts the program on the portal's bus and waits for the dialog it brings:
-# the back end's Start, then a moment for the window to come up (on a busy
-# machine it can take longer: the answers below are tried again).
-start_program_until_dialog() { # NAME
-    local calls
-    calls=$(grep -c 'member=Start' "$asked" || true)
-    start_program "$1"
-    wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
-    # The dialog is a native window of GNOME's portal, which X tools cannot
-    # see: nothing tells when it has come up and takes keys.
-    sleep 3
-}
-
-start_program() { # NAME
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
-}
-
-# Ends program NAME and waits for its window to go.
-stop_program() { # NAME
-    local pid
-    pid=$(eval echo "\$SPAWNED_$1")
-    kill "$pid"
-    wait "$pid" || true
-    wait_for 10 sh -c "! kill -0 $pid" || fail "$1 did not end"
-    wait_for 10 no_program_window || fail "$1: its window stayed"
-}
-
-no_program_window() {
-    ! window_exists "$(design caption)"
-}
-
-# Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
-# new device whose first key is lost: a Shift goes first.
-answer_dialog() { # STEP...
-    "$build/mutter_keys" key "$shift_key" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
-}
-
-# Grants the dialog program NAME brought: the switch, a moment for the
-# dialog to take it, then Share; the program's window goes into $window.
-grant_dialog() { # NAME
-    local attempt
-    window=
-    for attempt in 1 2 3; do
-        answer_dialog key "$allow_interaction" wait 1000 key "$share"
-        ! window=$(wait_window "$(design caption)" 10) || break
-        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
-    done
-    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
-    echo "$1: granted (answered $attempt times)"
-}
 
 # The last point the program asked the portal to move the pointer to
 # (NotifyPointerMotionAbsolute's two doubles): "X Y".

@@ -231,3 +231,114 @@ start_gnome_portal() {
 build_has_libei() { # BUILD
     grep -q '^LIBEI_FOUND:INTERNAL=1$' "$1/CMakeCache.txt"
 }
+
+# GNOME's monitors through its display settings' service
+# (org.gnome.Mutter.DisplayConfig), as its settings panel changes them.
+display_config() { # METHOD ARGS...
+    gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+        --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
+}
+
+# Applies the logical monitors $1, each "X Y SCALE PRIMARY CONNECTOR MODE"
+# (commas between them), and waits until Mutter reports them so.
+change_monitors() { # MONITORS
+    local serial monitor x y scale primary connector mode config="" want="" now
+    serial=$(display_config GetCurrentState | sed -n 's/^(uint32 \([0-9]*\),.*/\1/p')
+    IFS=, read -ra monitors <<<"$1"
+    for monitor in "${monitors[@]}"; do
+        read -r x y scale primary connector mode <<<"$monitor"
+        config+="${config:+, }($x, $y, $scale, uint32 0, $primary, [('$connector', '$mode', @a{sv} {})])"
+        want+="$x $y $scale $primary $connector,"
+    done
+    display_config ApplyMonitorsConfig "$serial" 1 "[$config]" '@a{sv} {}' >/dev/null || fail "Mutter refused the monitors $1"
+    wait_for 10 monitors_are "$want" || fail "after the change Mutter reports the monitors '$(current_monitors)', want '$want'"
+    # The program hears of it over the bus; nothing outside shows when.
+    sleep 1
+}
+
+# The logical monitors Mutter reports: "X Y SCALE PRIMARY CONNECTOR," each.
+current_monitors() {
+    display_config GetCurrentState |
+        grep -o "([0-9-]*, [0-9-]*, [0-9.]*, [a-z0-9 ]*, \(true\|false\), \[('[^']*'" |
+        sed -E "s/^\(([0-9-]+), ([0-9-]+), ([0-9.]+), [a-z0-9 ]+, (true|false), \[\('([^']*)'/\1 \2 \3 \4 \5/" |
+        sort -k5 | tr '\n' ,
+}
+
+monitors_are() { [ "$(current_monitors)" = "$1" ]; }
+
+# The program on the real portal with GNOME's back end (start_gnome_portal):
+# the consent dialog answered with keystrokes, as a person at the desktop
+# answers it. Uses $build.
+# X keysyms: Shift, Escape, Alt+i, Alt+s.
+shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
+
+# The program's bus: a filtering proxy of the desktop's, so that the program
+# sees the portal alone and cannot take Mutter's own service instead. Also
+# logs, to $asked, each time the portal hands the consent step (Start) to its
+# back end, which shows the dialog then.
+start_program_bus() {
+    program_bus=$SYSTEM_TEST_TMP/program-bus
+    asked=$SYSTEM_TEST_TMP/asked.log
+    spawn PROXY "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$program_bus" \
+        --filter --talk=org.freedesktop.portal.Desktop
+    follow_into_desktop PROXY
+    wait_for 10 test -S "$program_bus" || fail "the program's bus proxy did not start"
+    spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$asked"
+    wait_for 10 grep -q 'member=NameAcquired' "$asked" || fail "dbus-monitor did not start"
+}
+
+# Succeeds once the back end has been asked for consent more than N times.
+consent_asked_after() { # N
+    [ "$(grep -c 'member=Start' "$asked" || true)" -gt "$1" ]
+}
+
+# Starts the program on the portal's bus and waits for the dialog it brings:
+# the back end's Start, then a moment for the window to come up (on a busy
+# machine it can take longer: the answers below are tried again).
+start_program_until_dialog() { # NAME
+    local calls
+    calls=$(grep -c 'member=Start' "$asked" || true)
+    start_program "$1"
+    wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
+    # The dialog is a native window of GNOME's portal, which X tools cannot
+    # see: nothing tells when it has come up and takes keys.
+    sleep 3
+}
+
+start_program() { # NAME
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+}
+
+# Ends program NAME and waits for its window to go.
+stop_program() { # NAME
+    local pid
+    pid=$(eval echo "\$SPAWNED_$1")
+    kill "$pid"
+    wait "$pid" || true
+    wait_for 10 sh -c "! kill -0 $pid" || fail "$1 did not end"
+    wait_for 10 no_program_window || fail "$1: its window stayed"
+}
+
+no_program_window() {
+    ! window_exists "$(design caption)"
+}
+
+# Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
+# new device whose first key is lost: a Shift goes first.
+answer_dialog() { # STEP...
+    "$build/mutter_keys" key "$shift_key" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
+}
+
+# Grants the dialog program NAME brought: the switch, a moment for the
+# dialog to take it, then Share; the program's window goes into $window.
+grant_dialog() { # NAME
+    local attempt
+    window=
+    for attempt in 1 2 3; do
+        answer_dialog key "$allow_interaction" wait 1000 key "$share"
+        ! window=$(wait_window "$(design caption)" 10) || break
+        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    done
+    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    echo "$1: granted (answered $attempt times)"
+}
