@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "platform/linux/wayland/wayland_input.h"
 
@@ -82,15 +83,31 @@ void EisPointer::Dispatch()
     ei_dispatch(ei_);
     if (!HandleEvents())
         Lose(EndedLine);
+    else if (Withdrawn() && withdrawn_)
+        withdrawn_();
 }
 
-void EisPointer::Refresh()
+void EisPointer::ReadRegions(ei_device* device)
 {
-    Dispatch();
-    // A device removed and not yet replaced: its successor brings the
-    // regions this record is to be placed on.
-    if (!ended_ && !Ready())
-        AwaitReady(ReplaceTime);
+    desk_ = {};
+    regions_.clear();
+    for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i) {
+        // Mutter (48) gives a region its monitor's logical corner but the
+        // size of its stream in physical pixels, and reads a point in it as
+        // that many physical pixels from the corner: on a monitor at scale 2,
+        // the region is twice its logical size.
+        const double scale = ei_region_get_physical_scale(region) > 0 ? ei_region_get_physical_scale(region) : 1.0;
+        const MonitorRect monitor{static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
+                                  static_cast<int>(std::lround(ei_region_get_width(region) / scale)),
+                                  static_cast<int>(std::lround(ei_region_get_height(region) / scale))};
+        desk_.monitors.push_back(monitor);
+        regions_.push_back({monitor, scale});
+    }
+    // X and Y count from the output a Wayland client counts from.
+    if (const int primary = PrimaryOutputIndex(desk_.monitors); primary >= 0)
+        desk_.primary = desk_.monitors[static_cast<size_t>(primary)];
+    else
+        desk_.monitors.clear();
 }
 
 void EisPointer::Release(ei_device* device)
@@ -110,7 +127,6 @@ void EisPointer::Release(ei_device* device)
 
 bool EisPointer::HandleEvents()
 {
-    bool rebind = false;
     while (ei_event* event = ei_get_event(ei_)) {
         ei_device* device = ei_event_get_device(event);
         switch (ei_event_get_type(event)) {
@@ -127,15 +143,7 @@ bool EisPointer::HandleEvents()
         case EI_EVENT_DEVICE_ADDED:
             if (absolute_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
                 absolute_ = ei_device_ref(device);
-                desk_ = {};
-                for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i)
-                    desk_.monitors.push_back({static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
-                                              static_cast<int>(ei_region_get_width(region)), static_cast<int>(ei_region_get_height(region))});
-                // X and Y count from the output a Wayland client counts from.
-                if (const int primary = PrimaryOutputIndex(desk_.monitors); primary >= 0)
-                    desk_.primary = desk_.monitors[static_cast<size_t>(primary)];
-                else
-                    desk_.monitors.clear();
+                ReadRegions(device);
             }
             if (buttons_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_BUTTON))
                 buttons_ = device == absolute_ ? absolute_ : ei_device_ref(device);
@@ -156,10 +164,8 @@ bool EisPointer::HandleEvents()
         // A device goes with its seat or the connection, or alone when the
         // monitors change: its regions are fixed for its life.
         case EI_EVENT_DEVICE_REMOVED:
-            if (device == absolute_ || device == buttons_) {
+            if (device == absolute_ || device == buttons_)
                 Release(device);
-                rebind = true;
-            }
             break;
         case EI_EVENT_DISCONNECT:
             ended_ = true;
@@ -168,12 +174,6 @@ bool EisPointer::HandleEvents()
             break;
         }
         ei_event_unref(event);
-    }
-    // Mutter (48) gives no successor by itself, but makes a device with the
-    // regions now valid for a seat bound anew; it comes as at the start.
-    if (rebind && !ended_) {
-        ei_seat_unbind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
-        ei_seat_bind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
     }
     return !ended_;
 }
@@ -207,7 +207,18 @@ bool EisPointer::MoveTo(int x, int y)
 {
     if (!CanSend())
         return false;
-    ei_device_pointer_motion_absolute(absolute_, x, y);
+    // The point is sent in the physical pixels of the region it lies in.
+    double sentX = x;
+    double sentY = y;
+    for (const Region& region : regions_) {
+        const MonitorRect& r = region.logical;
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
+            sentX = r.x + (x - r.x) * region.scale;
+            sentY = r.y + (y - r.y) * region.scale;
+            break;
+        }
+    }
+    ei_device_pointer_motion_absolute(absolute_, sentX, sentY);
     Frame(absolute_);
     return true;
 }

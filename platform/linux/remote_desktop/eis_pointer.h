@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_desk_layout.h"
 
@@ -33,7 +34,7 @@ public:
     EisPointer& operator=(const EisPointer&) = delete;
 
     // The monitors are the absolute device's regions, in the compositor's
-    // logical pixels; X and Y count from the one a Wayland client counts
+    // logical pixels, as are the points moved to; X and Y count from the one a Wayland client counts
     // from (PrimaryOutputIndex).
     DeskLayout Desk() const { return desk_; }
     bool MoveTo(int x, int y);
@@ -41,13 +42,15 @@ public:
     // Reads what the server has said (a paused device, a device replaced
     // with new regions, the end).
     void Dispatch();
-    // Dispatch, and where the server has removed the device and not yet
-    // given its successor, waits for that one (briefly): a record begins
-    // with this, so that its point is placed on the regions now valid.
-    void Refresh();
+    // The server removed the pointer device while the connection and the
+    // seat stay, and gave no successor yet.
+    bool Withdrawn() const { return !ended_ && absolute_ == nullptr; }
     // Told once when the server ends the connection or the seat, or leaves
     // the pointer paused or without a device past a short wait.
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+    // Told when the server has withdrawn the pointer (see Withdrawn), as
+    // soon as that is read.
+    void OnWithdrawn(std::function<void()> handler) { withdrawn_ = std::move(handler); }
 
 private:
     explicit EisPointer(ei* context);
@@ -57,6 +60,8 @@ private:
     // false when they cannot.
     bool AwaitReady(std::chrono::milliseconds limit);
     bool Ready() const;
+    // The monitors from the absolute device's regions.
+    void ReadRegions(ei_device* device);
     // Drops a device the server removed (or all, at the end).
     void Release(ei_device* device);
     void Lose(const std::string& reason);
@@ -76,6 +81,13 @@ private:
     std::uint32_t sequence_ = 0;
     bool ended_ = false;
     DeskLayout desk_;
+    // Each monitor of desk_ with the scale the server reads points in it at.
+    struct Region {
+        MonitorRect logical;
+        double scale = 1;
+    };
+    std::vector<Region> regions_;
     LostHandler lost_;
+    std::function<void()> withdrawn_;
     std::unique_ptr<QSocketNotifier> readable_;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ public:
     DeskLayout Desk() const { return {}; }
     bool MoveTo(int, int) { return false; }
     bool Button(std::uint32_t, bool) { return false; }
-    void Refresh() {}
+    void Dispatch() {}
+    bool Withdrawn() const { return false; }
 };
 #endif
 
@@ -322,28 +324,74 @@ private:
 PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size,
                                    std::unique_ptr<EisPointer> eis)
     : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size),
-      closed_(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Closed"),
-              [this] { Lost("the desktop closed the remote-control session; press Stat to ask it again"); }),
       portalGone_(PortalService, bus_, QDBusServiceWatcher::WatchForUnregistration), eis_(std::move(eis))
 {
     QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &portalGone_,
                      [this] { Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again"); });
+    Watch();
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
     if (eis_ == nullptr)
         Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
+}
+
+void PortalPointerWay::Watch()
+{
+    closed_ = std::make_unique<DBusSignalWatch>(bus_, DBusTarget{PortalService, session_, SessionInterface}, QStringLiteral("Closed"),
+                                                [this] { Lost("the desktop closed the remote-control session; press Stat to ask it again"); });
 #ifdef CLICKER_HAVE_LIBEI
-    else
-        eis_->OnLost([this](const std::string& reason) { Lost(reason); });
+    if (eis_ == nullptr)
+        return;
+    eis_->OnLost([this](const std::string& reason) { Lost(reason); });
+    // Renewed at once rather than with the next record: the new session's
+    // pointer is new to the desktop's windows, and events sent at once after
+    // it appears reach no window. Not from inside the connection's own
+    // handler, which the renewal replaces.
+    eis_->OnWithdrawn([this] { RenewSoon(); });
+    // Mutter keeps the pointer when a monitor is only scaled, with regions
+    // that no longer hold; where GNOME's display settings are in sight (a
+    // program outside a sandbox), their change renews the session too.
+    if (monitorsChanged_ == nullptr)
+        monitorsChanged_ = std::make_unique<DBusSignalWatch>(bus_, GnomeDisplayConfig, QStringLiteral("MonitorsChanged"), [this] {
+            renewWanted_ = true;
+            RenewSoon();
+        });
 #endif
+}
+
+void PortalPointerWay::Renew()
+{
+    std::string reason;
+    renewWanted_ = false;
+    renewing_ = true;
+    std::unique_ptr<PortalPointerWay> next = PortalOpening(reason).Open();
+    renewing_ = false;
+    if (next == nullptr || next->eis_ == nullptr) {
+        Lost("the desktop's monitors changed and a new remote-control session could not start" +
+             (reason.empty() ? std::string() : ": " + reason));
+        return;
+    }
+    // The old session's end is no longer heard.
+    closed_.reset();
+    eis_.reset();
+    EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+    session_ = std::exchange(next->session_, QString());
+    stream_ = next->stream_;
+    size_ = next->size_;
+    eis_ = std::move(next->eis_);
+    Watch();
+    // A change told while this session started may have come after it.
+    if (renewWanted_)
+        RenewSoon();
 }
 
 PortalPointerWay::~PortalPointerWay()
 {
     eis_.reset();
-    EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+    if (!session_.isEmpty())
+        EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
 }
 
 // The portal handles each call on a thread of its own, so calls sent
@@ -372,12 +420,27 @@ DeskLayout PortalPointerWay::ReadDesk()
 
 void PortalPointerWay::BeginRecord()
 {
-    if (eis_ != nullptr)
-        eis_->Refresh();
+    if (eis_ == nullptr || renewing_)
+        return;
+    eis_->Dispatch();
+    RenewIfWanted();
+}
+
+void PortalPointerWay::RenewSoon()
+{
+    QTimer::singleShot(0, &portalGone_, [this] { RenewIfWanted(); });
+}
+
+void PortalPointerWay::RenewIfWanted()
+{
+    if (eis_ != nullptr && !renewing_ && (renewWanted_ || eis_->Withdrawn()))
+        Renew();
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
+    if (renewing_)
+        return true;
     if (eis_ != nullptr)
         return eis_->MoveTo(target.x, target.y);
     return Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
@@ -385,6 +448,8 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (renewing_)
+        return true;
     if (eis_ != nullptr)
         return eis_->Button(code, press);
     return Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});

@@ -43,6 +43,15 @@ private:
     // False when the portal answered with an error or not at all: the
     // session no longer serves, and the way is lost.
     bool Notify(const QString& method, QList<QVariant> args);
+    // Listens for the end of session_, and of its input connection.
+    void Watch();
+    // The input server withdrew the pointer when the monitors changed
+    // (Mutter 48 gives no successor), or GNOME's monitors changed: a new
+    // session, through the kept grant (no dialog), gives a new pointer on
+    // the monitors as they are now.
+    void Renew();
+    void RenewSoon();
+    void RenewIfWanted();
 
     QDBusConnection bus_;
     QString session_;
@@ -51,9 +60,14 @@ private:
     // The user may stop the sharing from the desktop's indicator, the
     // desktop may end it, and the portal may go away (a restart): each ends
     // the session.
-    DBusSignalWatch closed_;
+    std::unique_ptr<DBusSignalWatch> closed_;
     QDBusServiceWatcher portalGone_;
     std::unique_ptr<EisPointer> eis_;
+    // While a new session starts, in an event loop where a running click's
+    // timer may fire: its events have nowhere to go and are dropped.
+    bool renewing_ = false;
+    std::unique_ptr<DBusSignalWatch> monitorsChanged_;
+    bool renewWanted_ = false;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the

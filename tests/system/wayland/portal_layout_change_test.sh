@@ -7,8 +7,10 @@
 # where it would for a program started on that layout (X and Y count from the
 # shared monitor's corner), corners too, and a click run clicks there at its
 # rate; nothing tells the user of a loss. A build with libei goes through the
-# compositor's input server, which replaces its pointer when the monitors
-# change.
+# compositor's input server, whose pointer Mutter withdraws when a monitor
+# moves (and keeps, with regions no longer true, when one is only scaled):
+# the program then starts a new session through the kept grant, with no
+# dialog.
 #   portal_layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -25,7 +27,9 @@ MUTTER_MORE_MONITORS=1280x1024 start_mutter 1920x1080 --xwayland
 # The dialog offers the one monitor there is; the other comes later.
 change_monitors "0 0 1.0 true $primary"
 start_gnome_portal
-start_program_bus
+# GNOME's display settings are in sight, as for a program outside a sandbox:
+# a monitor only scaled is told there alone.
+start_program_bus org.gnome.Mutter.DisplayConfig
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
@@ -36,7 +40,7 @@ click_control "$window" CheckBox1
 
 # What a missed landing is told with.
 landing_context() {
-    echo "monitors: $(current_monitors); the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+    echo "monitors: $(current_monitors); the native window's size: $(grep '^ready' "$log" | tail -1); the portal's back end was asked to start $(grep -c 'member=Start' "$asked") sessions; the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 }
 
 # After a change: no box, the points land, then a click run at RUN_X RUN_Y.
@@ -61,7 +65,8 @@ expect_layout "another monitor left of the shared one" 700 300 \
 change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
 expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
 change_monitors "0 0 1.0 true $primary"
-expect_layout "the other monitor off" 800 900 1919 0 1919 0 123 456 123 456
+# The native window keeps its size from the scaled monitor: 960 by 540.
+expect_layout "the other monitor off" 800 300 959 0 959 0 123 456 123 456
 kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "the program ended: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 [ ! -s "$SYSTEM_TEST_TMP/GRANTED.err" ] || fail "the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 echo "PASS: through the portal$(build_has_libei "$build" && echo " and libei"), each change of GNOME's monitors was followed: points exact, corners too, and the runs clicked"

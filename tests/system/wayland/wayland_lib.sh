@@ -273,14 +273,17 @@ monitors_are() { [ "$(current_monitors)" = "$1" ]; }
 shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
 
 # The program's bus: a filtering proxy of the desktop's, so that the program
-# sees the portal alone and cannot take Mutter's own service instead. Also
-# logs, to $asked, each time the portal hands the consent step (Start) to its
-# back end, which shows the dialog then.
-start_program_bus() {
+# sees the portal alone and cannot take Mutter's own service instead (and
+# the services named, as a program outside a sandbox sees them). Also logs,
+# to $asked, each time the portal hands the consent step (Start) to its back
+# end, which shows the dialog then.
+start_program_bus() { # [SERVICE...]
+    local service talk=()
+    for service in "$@"; do talk+=("--talk=$service"); done
     program_bus=$SYSTEM_TEST_TMP/program-bus
     asked=$SYSTEM_TEST_TMP/asked.log
     spawn PROXY "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$program_bus" \
-        --filter --talk=org.freedesktop.portal.Desktop
+        --filter --talk=org.freedesktop.portal.Desktop "${talk[@]}"
     follow_into_desktop PROXY
     wait_for 10 test -S "$program_bus" || fail "the program's bus proxy did not start"
     spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$asked"
