@@ -30,8 +30,9 @@ QCoreApplication& App()
     return *QCoreApplication::instance();
 }
 
-// Holds every call and answers the held ones every `answerMs` (never, when
-// negative), on a thread of its own as a separate program would.
+// Holds every call of `Event` and answers the held ones every `answerMs`
+// (never, when negative), on a thread of its own as a separate program would;
+// any other call is answered at once.
 class SlowService final : public QDBusVirtualObject {
 public:
     explicit SlowService(int answerMs) : answerMs_(answerMs) {}
@@ -39,6 +40,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() != QLatin1String("Event"))
+            return QDBusConnection(connection).send(message.createReply());
         std::lock_guard lock(mutex_);
         held_.push_back(message);
         connection_ = connection;
@@ -96,6 +99,12 @@ struct PeerService {
             },
             Qt::BlockingQueuedConnection);
         client = std::make_unique<QDBusConnection>(QDBusConnection::connectToPeer(address, QStringLiteral("slow-peer")));
+        // Qt holds a new peer's first calls until the server has taken the
+        // connection, and calls arriving while it hands the held ones on can
+        // overtake them. One answered call first leaves nothing held, so the
+        // order the test sees is the order the sender keeps.
+        if (client->isConnected())
+            client->call(QDBusMessage::createMethodCall(QString(), QStringLiteral("/slow"), QStringLiteral("test.Slow"), QStringLiteral("Ping")));
     }
     ~PeerService()
     {
