@@ -12,9 +12,9 @@ namespace {
 
 // The server answers at once; a few seconds cover a loaded machine.
 constexpr auto ConnectTime = std::chrono::seconds(5);
-// When the monitors change, the server replaces the pointer device (the
-// regions are fixed for a device's life) in the same breath; a replacement
-// later than this is taken for a withdrawn pointer.
+// A device paused, or removed and given again (a server may replace it with
+// new regions: they are fixed for a device's life), that cannot send after
+// this long is taken for withdrawn.
 constexpr auto ReplaceTime = std::chrono::seconds(2);
 
 const char* const EndedLine = "the desktop ended the input connection (libei); press Stat to ask it again";
