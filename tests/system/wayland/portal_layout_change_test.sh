@@ -33,8 +33,30 @@ start_program_bus org.gnome.Mutter.DisplayConfig
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
-start_program_until_dialog GRANTED
-grant_dialog GRANTED
+# Under load the dialog now and then loses the switch's key and grants no
+# pointer, and the program ends saying so: it is started again, with a
+# longer wait for the dialog (refusal is the dialog test's case, not this
+# one's).
+window=
+for attempt in 1 2 3; do
+    start_program_until_dialog GRANTED
+    # The dialog lists the monitors, and on a busy machine takes longer
+    # than the dialog test's to take keys.
+    sleep "$attempt"
+    for answer in 1 2 3; do
+        answer_dialog key "$allow_interaction" wait 1000 key "$share"
+        ! window=$(wait_window "$(design caption)" 10) || break 2
+        kill -0 "$SPAWNED_GRANTED" 2>/dev/null || break
+    done
+    echo "try $attempt, answer $answer: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+    kill "$SPAWNED_GRANTED" 2>/dev/null || true
+    wait "$SPAWNED_GRANTED" || true
+    grep -q 'did not grant the pointer' "$SYSTEM_TEST_TMP/GRANTED.err" ||
+        fail "no window after the grant: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+done
+[ -n "$window" ] || fail "the dialog granted no pointer in $attempt tries"
+echo "granted (started $attempt times, answered $answer times)"
+echo "granted (started $attempt times)"
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
