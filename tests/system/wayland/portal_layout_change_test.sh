@@ -40,15 +40,15 @@ start_native_window "$build/wayland_click_target" "$log" --maximized
 window=
 for attempt in 1 2 3; do
     start_program_until_dialog GRANTED
-    # The dialog lists the monitors, and on a busy machine takes longer
-    # than the dialog test's to take keys.
+    # On a busy machine the dialog can take longer to take keys: each new
+    # start waits a second more.
     sleep "$attempt"
     for answer in 1 2 3; do
         answer_dialog key "$allow_interaction" wait 1000 key "$share"
         ! window=$(wait_window "$(design caption)" 10) || break 2
         kill -0 "$SPAWNED_GRANTED" 2>/dev/null || break
     done
-    echo "try $attempt, answer $answer: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+    echo "start $attempt, answered $answer times: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
     kill "$SPAWNED_GRANTED" 2>/dev/null || true
     wait "$SPAWNED_GRANTED" || true
     grep -q 'did not grant the pointer' "$SYSTEM_TEST_TMP/GRANTED.err" ||
@@ -56,7 +56,6 @@ for attempt in 1 2 3; do
 done
 [ -n "$window" ] || fail "the dialog granted no pointer in $attempt tries"
 echo "granted (started $attempt times, answered $answer times)"
-echo "granted (started $attempt times)"
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
