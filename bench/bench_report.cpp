@@ -6,11 +6,12 @@
 //   bench_report single NAME PERIOD RUN LOG START
 //   bench_report samples FILE                 median, min, max of microseconds
 //   bench_report cpu-ms STAT_BEFORE STAT_AFTER  (texts of /proc/PID/stat)
-//   bench_report cost MINE THEIRS [SERVER] FILE
+//   bench_report cost MINE THEIRS [OTHER...] FILE
 //       CPU per 1000 clicks of two clickers, round by round, and the ratio;
 //       each line of FILE is one round: "MINE_MS MINE_CLICKS THEIRS_MS
-//       THEIRS_CLICKS", with SERVER named two more: the server's CPU ms
-//       during MINE's clicks and during THEIRS'
+//       THEIRS_CLICKS", then two more for each OTHER named (a server, a
+//       compositor, the portal): its CPU ms during MINE's clicks and during
+//       THEIRS'
 //   bench_report per-1000 CPU_MS CLICKS          CPU ms per 1000 clicks
 //   bench_report status-kb NAME STATUS_TEXT    (text of /proc/PID/status)
 //
@@ -236,18 +237,23 @@ std::string Spread(const std::vector<double>& values, int decimals)
 
 int Cost(const std::vector<std::string>& a)
 {
-    if (a.size() != 3 && a.size() != 4)
-        Fail("cost MINE THEIRS [SERVER] FILE");
+    if (a.size() < 3)
+        Fail("cost MINE THEIRS [OTHER...] FILE");
     const std::string& mine = a[0];
     const std::string& theirs = a[1];
-    const bool server = a.size() == 4;
+    const std::vector<std::string> others(a.begin() + 2, a.end() - 1);
+    const std::size_t want = 4 + 2 * others.size();
     std::istringstream in(ReadFile(a.back()));
     std::cout << "| round | " << mine << " CPU ms | clicks | " << mine << " per 1000 clicks | " << theirs
               << " CPU ms | clicks | " << theirs << " per 1000 clicks | ratio |";
-    if (server)
-        std::cout << " " << a[2] << " per 1000 clicks of " << mine << " | of " << theirs << " |";
-    std::cout << "\n|---:|---:|---:|---:|---:|---:|---:|---:|" << (server ? "---:|---:|" : "") << "\n";
-    std::vector<double> minePer, theirPer, ratios, serverMine, serverTheirs;
+    for (const auto& other : others)
+        std::cout << " " << other << " per 1000 clicks of " << mine << " | of " << theirs << " |";
+    std::cout << "\n|---:|---:|---:|---:|---:|---:|---:|---:|";
+    for (std::size_t i = 0; i < others.size(); ++i)
+        std::cout << "---:|---:|";
+    std::cout << "\n";
+    std::vector<double> minePer, theirPer, ratios;
+    std::vector<std::vector<double>> otherPer(2 * others.size());
     int round = 0;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
@@ -256,8 +262,8 @@ int Cost(const std::vector<std::string>& a)
             n.push_back(Number(word, "a round's figure"));
         if (n.empty())
             continue;
-        if (n.size() != (server ? 6u : 4u))
-            Fail("a round wants " + std::to_string(server ? 6 : 4) + " numbers: '" + line + "'");
+        if (n.size() != want)
+            Fail("a round wants " + std::to_string(want) + " numbers: '" + line + "'");
         const auto m = CpuPerThousandClicks(n[0], n[1]);
         const auto t = CpuPerThousandClicks(n[2], n[3]);
         const auto r = Ratio(m, t);
@@ -266,14 +272,12 @@ int Cost(const std::vector<std::string>& a)
         for (const auto& [value, list] : {std::pair{m, &minePer}, std::pair{t, &theirPer}, std::pair{r, &ratios}})
             if (value)
                 list->push_back(*value);
-        if (server) {
-            const auto sm = CpuPerThousandClicks(n[4], n[1]);
-            const auto st = CpuPerThousandClicks(n[5], n[3]);
-            std::cout << " " << Plain(sm, 1) << " | " << Plain(st, 1) << " |";
-            if (sm)
-                serverMine.push_back(*sm);
-            if (st)
-                serverTheirs.push_back(*st);
+        for (std::size_t i = 0; i < otherPer.size(); ++i) {
+            // The other's CPU in the span of MINE (even columns) or THEIRS (odd).
+            const auto per = CpuPerThousandClicks(n[4 + i], n[i % 2 ? 3 : 1]);
+            std::cout << " " << Plain(per, 1) << " |";
+            if (per)
+                otherPer[i].push_back(*per);
         }
         std::cout << "\n";
     }
@@ -281,8 +285,8 @@ int Cost(const std::vector<std::string>& a)
         Fail("no rounds in " + a.back());
     std::cout << "| median (min–max) of " << round << " | | | " << Spread(minePer, 1) << " | | | " << Spread(theirPer, 1)
               << " | " << Spread(ratios, 3) << " |";
-    if (server)
-        std::cout << " " << Spread(serverMine, 1) << " | " << Spread(serverTheirs, 1) << " |";
+    for (const auto& values : otherPer)
+        std::cout << " " << Spread(values, 1) << " |";
     std::cout << "\n";
     return 0;
 }

@@ -10,6 +10,8 @@ linux_packages=(
     googletest libgtest-dev libgmock-dev
     # X11 and Wayland input, the Qt 6 window (X11 or native Wayland)
     libx11-dev libxtst-dev libxrandr-dev libxi-dev libxcb-xkb-dev qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-wqy-zenhei
+    # the desktop portal's calls, on a bus connection of their own
+    libdbus-1-dev
     libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
     # system tests: virtual display, window manager, driving and looking; the
     # text of the program's message box, copied out of it with Ctrl+C (xclip)

@@ -33,9 +33,14 @@ SYSTEM_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/clicker-system.XXXXXX")
 # test's folder: the user's own is neither read nor replaced.
 export XDG_STATE_HOME=$SYSTEM_TEST_TMP/state
 WINE_STARTED=0
+FIXTURE_KEPT=0
+# The process whose end ends the test: what a test starts lives no longer.
+SYSTEM_TEST_OWNER=$$
 
 system_test_cleanup() {
     local status=$?
+    # A fixture's setup leaves what it started to the tests that share it.
+    [ "$FIXTURE_KEPT" = 0 ] || exit $status
     [ "$WINE_STARTED" = 0 ] || end_wine
     # Last started first, each gone before the next: clients end before the
     # window manager, and both before the display they talk to.
@@ -63,21 +68,39 @@ fail() {
 # Ends the test as skipped (CTest's SKIP_RETURN_CODE), saying why in one line.
 skip() {
     echo "SKIP: ${FAIL_CONTEXT:+$FAIL_CONTEXT: }$*"
+    # The tests that share a fixture skip for the same reason.
+    [ -z "${FIXTURE_SETUP_DIR:-}" ] || echo "$*" >"$FIXTURE_SETUP_DIR/skipped"
     exit "$SKIP_STATUS"
 }
 
-# Starts a background process that is stopped at exit.
+# Starts a background process that is stopped at exit. While a fixture is
+# set up, its output goes to a log of its own in the fixture's folder:
+# CTest waits for the test's output to close, and these outlive the test.
 spawn() {
     local name=$1
     shift
-    "$@" &
+    if [ -n "${FIXTURE_SETUP_DIR:-}" ]; then
+        "$@" >>"$FIXTURE_SETUP_DIR/$name.log" 2>&1 &
+    else
+        "$@" &
+    fi
     SYSTEM_TEST_PIDS+=($!)
     printf -v "SPAWNED_$name" '%s' "$!"
 }
 
-# Succeeds once process PID has ended.
+# Succeeds once process PID has ended. A process whose parent has gone
+# waits for init to reap it: a zombie has ended all the same.
 process_gone() { # PID
-    ! kill -0 "$1" 2>/dev/null
+    ! kill -0 "$1" 2>/dev/null || [ "$(process_stat "$1" 1)" = Z ]
+}
+
+# Field N of /proc/PID/stat counted after the command's name (1: its state,
+# 20: its start time), empty when the process is not there.
+process_stat() { # PID N
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    cut -d' ' -f"$2" <<<"$stat"
 }
 
 # Stops a process this test started, by pid, and waits until it is gone
@@ -88,6 +111,103 @@ stop_spawned() { # PID
     kill "$1" 2>/dev/null || return 0
     wait_for 5 process_gone "$1" || kill -9 "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
+}
+
+# ------------------------------------------------------------ fixtures
+# Several tests can share one set-up (a display, Wine, a running program):
+# CTest runs the fixture's setup test first, the tests that need it, and its
+# cleanup test last, each a script of its own. The setup keeps what it
+# started in a folder: FOLDER/state, variables to source; FOLDER/pids, one
+# "PID START_TIME" a line in the order started (a pid counts only while its
+# start time matches: a pid reused by another process is left alone).
+#   setup:   fixture_setup FOLDER; start things...; fixture_keep VARIABLE...
+#   a test:  fixture_use FOLDER; fixture_set VARIABLE VALUE; fixture_spawn NAME cmd...
+#   cleanup: fixture_stop FOLDER
+
+# Starts setting up a fixture in FOLDER (what an earlier one left there is
+# stopped first). What is spawned from now on outlives this script, until
+# fixture_stop; the emulator's namespace (use_i386_namespace) ends with the
+# caller (CTest) in any case.
+fixture_setup() { # FOLDER
+    fixture_stop "$1"
+    mkdir -p "$1"
+    FIXTURE_DIR=$(cd "$1" && pwd)
+    FIXTURE_SETUP_DIR=$FIXTURE_DIR
+    SYSTEM_TEST_OWNER=$PPID
+}
+
+# Records a process as the fixture's.
+fixture_record_pid() { # PID
+    echo "$1 $(process_stat "$1" 20)" >>"$FIXTURE_DIR/pids"
+}
+
+# Ends the setup: writes the variables the tests need (and those that say
+# where the display, Wine and the folder are), and leaves everything
+# running when this script ends.
+fixture_keep() { # VARIABLE...
+    local pid variable
+    for pid in "${SYSTEM_TEST_PIDS[@]}"; do fixture_record_pid "$pid"; done
+    fixture_set FIXTURE_TMP "$SYSTEM_TEST_TMP"
+    for variable in DISPLAY WINE_STARTED WINE_LIMIT_FACTOR FAIL_CONTEXT WINEPREFIX WINEDEBUG WINEDLLOVERRIDES \
+        WINE32 WINE64 WINESERVER "$@"; do
+        [ -z "${!variable+set}" ] || fixture_set "$variable" "${!variable}"
+    done
+    : >"$FIXTURE_DIR/ready"
+    FIXTURE_KEPT=1
+}
+
+# A test of the fixture in FOLDER: its variables are set. Skips when the
+# setup skipped, fails when there is none.
+fixture_use() { # FOLDER
+    FIXTURE_DIR=$1
+    [ ! -f "$FIXTURE_DIR/skipped" ] || skip "$(cat "$FIXTURE_DIR/skipped")"
+    [ -f "$FIXTURE_DIR/ready" ] || fail "no fixture in $FIXTURE_DIR: its setup test did not run or failed"
+    # shellcheck disable=SC1091 # written by fixture_keep
+    source "$FIXTURE_DIR/state"
+    # Wine is the fixture's to end, not this test's.
+    WINE_STARTED=0
+}
+
+# Sets VARIABLE for this test and those after it.
+fixture_set() { # VARIABLE VALUE
+    printf -v "$1" '%s' "$2"
+    # -g: sourced in a function, the variables are still global.
+    declare -p "$1" | sed 's/^declare -/declare -g -/' >>"$FIXTURE_DIR/state"
+}
+
+# From a test of the fixture: a background process that outlives the test,
+# until the fixture is stopped; its pid in SPAWNED_NAME (for later tests too).
+fixture_spawn() { # NAME CMD...
+    local name=$1
+    shift
+    "$@" >>"$FIXTURE_DIR/$name.log" 2>&1 &
+    fixture_record_pid $!
+    fixture_set "SPAWNED_$name" $!
+}
+
+# Stops what the fixture in FOLDER runs, last started first, and removes
+# its folders. A subshell: the fixture's variables stay there.
+fixture_stop() { # FOLDER
+    (
+        local dir=$1 pid start i
+        local -a pids=()
+        [ -d "$dir" ] || exit 0
+        if [ -f "$dir/state" ]; then
+            # shellcheck disable=SC1091 # written by fixture_keep
+            source "$dir/state"
+            [ "$WINE_STARTED" = 0 ] || end_wine
+        fi
+        if [ -f "$dir/pids" ]; then
+            while read -r pid start; do
+                [ "$(process_stat "$pid" 20)" != "$start" ] || pids+=("$pid")
+            done <"$dir/pids"
+        fi
+        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+            stop_spawned "${pids[i]}"
+        done
+        [ -z "${FIXTURE_TMP:-}" ] || rm -rf "$FIXTURE_TMP"
+        rm -rf "$dir"
+    )
 }
 
 # The prefix that runs a desktop program (compositor, Xwayland, PipeWire,
@@ -168,7 +288,12 @@ pointer_at() { # X Y
 # Waits until a click-target log has had no new line for QUIET_MS, at most
 # LIMIT_S seconds.
 wait_quiet() { # FILE QUIET_MS LIMIT_S
-    local before after deadline=$((SECONDS + $3))
+    local before after deadline=$((SECONDS + $3)) changed
+    # Quiet already when its last change is QUIET_MS or more ago.
+    if [ -f "$1" ]; then
+        changed=$(stat -c %.3Y "$1")
+        [ $(($(date +%s%3N) - ${changed/./})) -lt "$2" ] || return 0
+    fi
     before=$(line_count "$1")
     while [ $SECONDS -lt $deadline ]; do
         sleep "$(awk -v ms="$2" 'BEGIN { printf "%.3f", ms / 1000 }')"
@@ -278,12 +403,13 @@ use_wine32() {
 # as this test runs, and every Wine command (WINE32, WINE64, WINESERVER) a
 # wrapper that enters it: the prefix must be made inside, since wineboot sets
 # up its 32-bit half with 32-bit programs, and so Wine's whole life stays
-# there. The namespace's last process, a placeholder, ends with the test.
+# there. The namespace's last process, a placeholder, ends with the test
+# (SYSTEM_TEST_OWNER), or is stopped with it.
 use_i386_namespace() {
     local dir=$SYSTEM_TEST_TMP/i386-namespace variable wrapper
     mkdir -p "$dir"
     spawn I386_NAMESPACE exec_in_i386_namespace "$dir" \
-        sh -c ': >"$0" && exec tail --pid="$1" -f /dev/null' "$dir/ready" $$
+        sh -c ': >"$0" && exec tail --pid="$1" -f /dev/null' "$dir/ready" "$SYSTEM_TEST_OWNER"
     wait_for 10 test -e "$dir/ready" || fail "no user namespace for the emulator could be made"
     for variable in WINE32 WINE64 WINESERVER; do
         wrapper=$dir/$(basename "${!variable}")
@@ -667,10 +793,17 @@ control_centre() { # WINDOW CONTROL
     echo "$((CLIENT_X + x)) $((CLIENT_Y + y))"
 }
 
+# The pointer is moved there first, unless it is there already: xdotool's
+# --sync waits for a motion, and a move to where the pointer stands makes
+# none (it then gives up after 15 s).
 click_control() { # WINDOW CONTROL
     local x y
     read -r x y < <(control_centre "$1" "$2")
-    xdotool mousemove --sync "$x" "$y" click 1
+    if pointer_at "$x" "$y"; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$x" "$y" click 1
+    fi
 }
 
 # The text of message box $1 as the box copies it on Ctrl+C (a Qt box

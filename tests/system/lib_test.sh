@@ -4,7 +4,8 @@
 # Windows program, telling a machine without 32-bit support from a missing
 # or broken 32-bit Wine, choosing native 32-bit code or emulation, the
 # emulator's namespace, the program an emulated process runs, asking the
-# design once, reading a log after a line, waiting, and stopping by pid.
+# design once, reading a log after a line, waiting, stopping by pid, and
+# fixtures shared by several tests.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -169,6 +170,21 @@ prints "a b" echo a b || fail "prints: echo a b prints a b"
 ! prints "a" echo a b || fail "prints: echo a b does not print a"
 [ $((SECONDS - waited)) -ge 1 ] || fail "wait_for gave up before its time"
 
+echo "== wait_quiet: a log quiet already, one that goes quiet, one that never does"
+quiet_log=$fake/quiet.log
+echo line >"$quiet_log"
+touch -d '-2 seconds' "$quiet_log"
+started=$(date +%s%3N)
+wait_quiet "$quiet_log" 500 5 || fail "a log unchanged for 2 s is not quiet"
+[ $(($(date +%s%3N) - started)) -lt 400 ] || fail "a log quiet already took $(($(date +%s%3N) - started)) ms"
+: >"$quiet_log"
+spawn WRITER sh -c 'for i in 1 2 3 4 5 6 7 8; do echo "$i" >>"$0"; sleep 0.1; done' "$quiet_log"
+wait_quiet "$quiet_log" 500 5 || fail "a log that stopped growing is not quiet"
+[ "$(line_count "$quiet_log")" = 8 ] || fail "quiet while lines still came: $(line_count "$quiet_log") of 8"
+spawn ENDLESS sh -c 'while :; do echo x >>"$0"; sleep 0.1; done' "$quiet_log"
+! wait_quiet "$quiet_log" 500 2 || fail "a log that grows every 0.1 s was taken for quiet"
+stop_spawned "$SPAWNED_ENDLESS"
+
 echo "== pointer_at compares the pointer with a point"
 printf '#!/bin/sh\necho "x:-12 y:40 screen:0 window:1"\n' >"$fake/xdotool"
 chmod +x "$fake/xdotool"
@@ -185,6 +201,47 @@ for name in OBEYS IGNORES; do
     process_gone "$pid" || fail "stop_spawned left $name ($pid) running"
 done
 stop_spawned "$SPAWNED_OBEYS" || fail "stop_spawned failed on a process that has ended"
+
+echo "== fixtures: a setup's processes outlive it, its tests share them, its cleanup stops exactly those"
+lib=$(dirname "$0")/lib.sh
+fixture=$fake/fixture
+# The setup's output must close when it ends, though what it started runs
+# on: CTest waits for it (a command substitution here does too).
+# Its folder is made in this test's, which goes when this test ends.
+output=$(TMPDIR=$fake timeout 20 bash -c 'source "$0"; fixture_setup "$1"; spawn SLEEPER sleep 300; answer=42
+    echo "sleeper $SPAWNED_SLEEPER"; fixture_keep answer' "$lib" "$fixture") ||
+    fail "the setup did not end, or failed: $output"
+sleeper=${output#sleeper }
+# Stopped when this test fails before the cleanup does.
+SYSTEM_TEST_PIDS+=("$sleeper")
+! process_gone "$sleeper" || fail "the setup's process ended with the setup"
+# A test sees the variables and adds a process of its own that outlives it.
+late=$(bash -c 'source "$0"; fixture_use "$1"; [ "$answer" = 42 ] || fail "answer is $answer"
+    fixture_spawn LATE sleep 300; echo "$SPAWNED_LATE"' "$lib" "$fixture") || fail "the fixture's test failed: $late"
+SYSTEM_TEST_PIDS+=("$late")
+! process_gone "$late" || fail "the process a test added ended with the test"
+[ "$(bash -c 'source "$0"; fixture_use "$1"; echo "$SPAWNED_LATE"' "$lib" "$fixture")" = "$late" ] ||
+    fail "a later test does not see the process an earlier one added"
+# A pid whose start time differs is another process by now: this shell.
+echo "$$ 1" >>"$fixture/pids"
+fixture_tmp=$(bash -c 'source "$0"; fixture_use "$1"; echo "$FIXTURE_TMP"' "$lib" "$fixture")
+[ -d "$fixture_tmp" ] || fail "the setup's folder is gone while its fixture runs"
+fixture_stop "$fixture"
+process_gone "$sleeper" || fail "the cleanup left the setup's process running"
+process_gone "$late" || fail "the cleanup left the test's process running"
+[ ! -e "$fixture" ] && [ ! -e "$fixture_tmp" ] || fail "the cleanup left the fixture's folders"
+status=0
+bash -c 'source "$0"; fixture_use "$1"' "$lib" "$fixture" 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "a test without its fixture ended with status $status, want 1"
+# A setup that skips skips its tests, for its reason.
+status=0
+bash -c 'source "$0"; fixture_setup "$1"; skip "no such machine here"' "$lib" "$fixture" >/dev/null || status=$?
+[ "$status" = "$SKIP_STATUS" ] || fail "the skipping setup ended with status $status"
+status=0
+output=$(bash -c 'source "$0"; fixture_use "$1"' "$lib" "$fixture") || status=$?
+[ "$status" = "$SKIP_STATUS" ] && [ "$output" = "SKIP: no such machine here" ] ||
+    fail "a test of a skipped fixture: status $status, '$output'"
+fixture_stop "$fixture"
 
 echo "== design asks once and keeps the answer"
 printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"

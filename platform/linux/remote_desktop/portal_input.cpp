@@ -1,24 +1,21 @@
 #include "platform/linux/remote_desktop/portal_input.h"
 
-#include <QDBusArgument>
-#include <QDBusConnectionInterface>
-#include <QDBusObjectPath>
-#include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include <unistd.h>
 
+#include "platform/linux/linux_startup_lines.h"
 #include "platform/linux/remote_desktop/dbus_calls.h"
 #include "platform/linux/remote_desktop/restore_token.h"
 #ifdef CLICKER_HAVE_LIBEI
-#include <QDBusUnixFileDescriptor>
-
 #include "platform/linux/remote_desktop/eis_pointer.h"
 #else
 // Never made in a build without libei; its methods are never reached.
@@ -34,12 +31,12 @@ public:
 
 namespace {
 
-const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString RemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
-const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+constexpr const char* PortalService = "org.freedesktop.portal.Desktop";
+constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* RemoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
+constexpr const char* ScreenCastInterface = "org.freedesktop.portal.ScreenCast";
+constexpr const char* RequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* SessionInterface = "org.freedesktop.portal.Session";
 
 // The portal's device and source type bits.
 constexpr std::uint32_t PointerDevice = 2;
@@ -61,117 +58,206 @@ constexpr std::uint32_t PersistUntilRevoked = 2;
 constexpr int StepMilliseconds = 30000;
 constexpr int NoTimeout = -1;
 
-const DBusTarget RemoteDesktop{PortalService, PortalPath, RemoteDesktopInterface};
-const DBusTarget ScreenCast{PortalService, PortalPath, ScreenCastInterface};
-
 // A token of this process, new on every call, for request and session
 // handles.
-QString NewToken()
+std::string NewToken()
 {
     static int counter = 0;
-    return QStringLiteral("clicker_%1_%2").arg(getpid()).arg(++counter);
+    return "clicker_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
-} // namespace
+// The bus tells when the portal leaves it.
+std::string PortalGoneRule()
+{
+    return std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+           PortalService + "'";
+}
 
-// Receives the Response signal of one portal request.
-class PortalResponse : public QObject {
-    Q_OBJECT
-public:
-    bool received = false;
-    std::uint32_t code = 2;
-    QVariantMap results;
-    QEventLoop loop;
+// Whether `message` says that the portal left the bus, or that the bus
+// connection itself is gone.
+bool PortalLeft(DBusMessage* message)
+{
+    if (IsDBusSignal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
+        return true;
+    if (!IsDBusSignal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
+        return false;
+    const char* name = nullptr;
+    const char* from = nullptr;
+    const char* to = nullptr;
+    return dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from, DBUS_TYPE_STRING, &to,
+                                 DBUS_TYPE_INVALID) &&
+           std::strcmp(name, PortalService) == 0 && *to == '\0';
+}
 
-public Q_SLOTS:
-    void Response(uint response, const QVariantMap& answer)
-    {
-        received = true;
-        code = response;
-        results = answer;
-        loop.quit();
-    }
-};
+std::string SignalRule(const char* interface, const char* member, const std::string& path)
+{
+    return std::string("type='signal',interface='") + interface + "',member='" + member + "',path='" + path + "'";
+}
 
-namespace {
-
+// What the portal's answers carry that this program reads.
 struct PortalAnswer {
     std::uint32_t code = 2;
-    QVariantMap results;
+    std::string sessionHandle;
+    std::string restoreToken;
+    std::uint32_t devices = 0;
+    // The first stream with a size: its PipeWire node and that size.
+    bool stream = false;
+    std::uint32_t node = 0;
+    ScreenSize size;
 };
 
-// Calls a portal method that answers later through a Request object, and
-// waits for that answer. The Request's path is known in advance from the
-// handle token, so the answer is listened for before the call is made and
-// cannot be missed. `args` ends with the options, to which the token is added.
-bool CallAndAwait(QDBusConnection& bus, const DBusTarget& target, const QString& method, QList<QVariant> args,
-                  int timeoutMs, PortalAnswer& answer, QString& error)
+// A size given as a struct of two int32 (width, height); false when it is
+// not one or not positive.
+bool ReadSize(DBusMessageIter* value, ScreenSize& size)
 {
-    const QString token = NewToken();
-    QVariantMap options = args.takeLast().toMap();
-    options.insert(QStringLiteral("handle_token"), token);
-    args.append(options);
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString request = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-
-    PortalResponse response;
-    if (!bus.connect(PortalService, request, RequestInterface, QStringLiteral("Response"), &response,
-                     SLOT(Response(uint, QVariantMap)))) {
-        error = QStringLiteral("cannot listen for the portal's answer");
+    if (dbus_message_iter_get_arg_type(value) != DBUS_TYPE_STRUCT)
         return false;
-    }
-    // A portal that goes away never answers.
-    QDBusServiceWatcher watcher(PortalService, bus, QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &response.loop, &QEventLoop::quit);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &response.loop, &QEventLoop::quit);
-
-    QDBusMessage reply;
-    const bool called = CallDBus(bus, target, method, args, reply, error);
-    if (called) {
-        if (timeoutMs != NoTimeout)
-            timeout.start(timeoutMs);
-        if (!response.received)
-            response.loop.exec();
-    }
-    bus.disconnect(PortalService, request, RequestInterface, QStringLiteral("Response"), &response,
-                   SLOT(Response(uint, QVariantMap)));
-    if (!called)
+    DBusMessageIter pair;
+    dbus_message_iter_recurse(value, &pair);
+    dbus_int32_t width = 0;
+    dbus_int32_t height = 0;
+    if (dbus_message_iter_get_arg_type(&pair) != DBUS_TYPE_INT32)
         return false;
-    if (!response.received) {
-        error = method + QStringLiteral(" got no answer from the portal");
+    dbus_message_iter_get_basic(&pair, &width);
+    if (!dbus_message_iter_next(&pair) || dbus_message_iter_get_arg_type(&pair) != DBUS_TYPE_INT32)
         return false;
-    }
-    answer = {response.code, response.results};
+    dbus_message_iter_get_basic(&pair, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+    size = {width, height};
     return true;
 }
 
-// The first stream of a Start answer: its PipeWire node and its size.
-bool FirstStream(const QVariantMap& results, std::uint32_t& node, ScreenSize& size)
+// The streams of a Start answer, a(ua{sv}): the first one with a size.
+void ReadStreams(DBusMessageIter* value, PortalAnswer& answer)
 {
-    const QVariant streams = results.value(QStringLiteral("streams"));
-    if (!streams.canConvert<QDBusArgument>())
-        return false;
-    const QDBusArgument list = streams.value<QDBusArgument>();
-    if (list.currentSignature() != QLatin1String("a(ua{sv})"))
-        return false;
-    bool found = false;
-    list.beginArray();
-    while (!list.atEnd()) {
-        uint id = 0;
-        QVariantMap properties;
-        list.beginStructure();
-        list >> id >> properties;
-        list.endStructure();
-        if (!found && SizeFromDBusDict(properties, QStringLiteral("size"), size)) {
-            node = id;
-            found = true;
+    if (dbus_message_iter_get_arg_type(value) != DBUS_TYPE_ARRAY || dbus_message_iter_get_element_type(value) != DBUS_TYPE_STRUCT)
+        return;
+    DBusMessageIter streams;
+    dbus_message_iter_recurse(value, &streams);
+    for (; !answer.stream && dbus_message_iter_get_arg_type(&streams) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&streams)) {
+        DBusMessageIter stream;
+        dbus_message_iter_recurse(&streams, &stream);
+        if (dbus_message_iter_get_arg_type(&stream) != DBUS_TYPE_UINT32)
+            continue;
+        dbus_uint32_t node = 0;
+        dbus_message_iter_get_basic(&stream, &node);
+        dbus_message_iter_next(&stream);
+        ScreenSize size;
+        bool sized = false;
+        ForEachDictEntry(&stream, [&](const char* key, DBusMessageIter* property) {
+            if (std::strcmp(key, "size") == 0)
+                sized = ReadSize(property, size);
+        });
+        if (sized) {
+            answer.stream = true;
+            answer.node = node;
+            answer.size = size;
         }
     }
-    list.endArray();
-    return found;
+}
+
+std::string ReadString(DBusMessageIter* value)
+{
+    const int type = dbus_message_iter_get_arg_type(value);
+    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
+        return {};
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(value, &text);
+    return text;
+}
+
+// A Response signal's (u, a{sv}).
+void ReadResponse(DBusMessage* message, PortalAnswer& answer)
+{
+    DBusMessageIter args;
+    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_UINT32)
+        return;
+    dbus_uint32_t code = 0;
+    dbus_message_iter_get_basic(&args, &code);
+    answer.code = code;
+    dbus_message_iter_next(&args);
+    ForEachDictEntry(&args, [&answer](const char* key, DBusMessageIter* value) {
+        if (std::strcmp(key, "session_handle") == 0)
+            answer.sessionHandle = ReadString(value);
+        else if (std::strcmp(key, "restore_token") == 0)
+            answer.restoreToken = ReadString(value);
+        else if (std::strcmp(key, "devices") == 0 && dbus_message_iter_get_arg_type(value) == DBUS_TYPE_UINT32)
+            dbus_message_iter_get_basic(value, &answer.devices);
+        else if (std::strcmp(key, "streams") == 0)
+            ReadStreams(value, answer);
+    });
+}
+
+// Reads one uint32 property of the portal's RemoteDesktop; 0 when it has none.
+std::uint32_t ReadPortalProperty(PrivateBus& bus, const char* name)
+{
+    std::string error;
+    const DBusMessagePtr reply = bus.Call(PortalService, PortalPath, DBUS_INTERFACE_PROPERTIES, "Get",
+                                          {std::string(RemoteDesktopInterface), std::string(name)}, DBusReplyMilliseconds, error);
+    DBusMessageIter args;
+    if (reply == nullptr || !dbus_message_iter_init(reply.get(), &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
+        return 0;
+    DBusMessageIter value;
+    dbus_message_iter_recurse(&args, &value);
+    if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_UINT32)
+        return 0;
+    dbus_uint32_t number = 0;
+    dbus_message_iter_get_basic(&value, &number);
+    return number;
+}
+
+// Calls a portal method that answers later through a Request object, and
+// waits for that answer, the window's events going on meanwhile. The
+// Request's path is known in advance from the handle token, so the answer
+// is listened for before the call is made and cannot be missed. `args`
+// ends with the options, to which the token is added.
+bool CallAndAwait(PrivateBus& bus, const char* interface, const char* method, std::vector<DBusArg> args, int timeoutMs,
+                  PortalAnswer& answer, std::string& error)
+{
+    const std::string token = NewToken();
+    std::get<DBusDictArg>(args.back()).emplace_back("handle_token", token);
+    std::string sender = bus.UniqueName().substr(1);
+    std::replace(sender.begin(), sender.end(), '.', '_');
+    const std::string request = std::string(PortalPath) + "/request/" + sender + "/" + token;
+    const std::string rule = SignalRule(RequestInterface, "Response", request);
+    if (!bus.AddMatch(rule, error)) {
+        error = "cannot listen for the portal's answer: " + error;
+        return false;
+    }
+    bool received = false;
+    QEventLoop loop;
+    // A portal that goes away never answers.
+    bus.OnMessage([&](DBusMessage* message) {
+        if (IsDBusSignal(message, RequestInterface, "Response", request.c_str())) {
+            received = true;
+            ReadResponse(message, answer);
+            loop.quit();
+        } else if (PortalLeft(message)) {
+            loop.quit();
+        }
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    const bool called = bus.Call(PortalService, PortalPath, interface, method, args, DBusReplyMilliseconds, error) != nullptr;
+    if (called) {
+        if (timeoutMs != NoTimeout)
+            timeout.start(timeoutMs);
+        bus.Drain();
+        if (!received)
+            loop.exec();
+    }
+    bus.OnMessage(nullptr);
+    bus.RemoveMatch(rule);
+    if (!called)
+        return false;
+    if (!received) {
+        error = std::string(method) + " got no answer from the portal";
+        return false;
+    }
+    return true;
 }
 
 class PortalOpening {
@@ -180,79 +266,88 @@ public:
 
     std::unique_ptr<PortalPointerWay> Open()
     {
-        if (!SessionBusAnswers(bus_, reason_))
+        std::string error;
+        bus_ = PrivateBus::Connect(error);
+        if (bus_ == nullptr) {
+            reason_ = SessionBusUnreachable(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), error);
             return nullptr;
-        if (!bus_.interface()->isServiceRegistered(PortalService))
+        }
+        if (!PortalOnBus())
             return Fail("");
-        const QVariant devices = ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("AvailableDeviceTypes"));
-        if (!devices.isValid())
+        if (!bus_->AddMatch(PortalGoneRule(), error))
+            return Fail("cannot watch the desktop portal on the session bus: " + error);
+        const std::uint32_t devices = ReadPortalProperty(*bus_, "AvailableDeviceTypes");
+        if (devices == 0)
             return Fail("the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
                         "this desktop's portal backend lacks it");
-        if ((devices.toUInt() & PointerDevice) == 0)
+        if ((devices & PointerDevice) == 0)
             return Fail("the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer");
         PortalAnswer answer;
-        if (!Step(RemoteDesktop, "CreateSession", {QVariantMap{{QStringLiteral("session_handle_token"), NewToken()}}},
-                  StepMilliseconds, answer))
+        if (!Step(RemoteDesktopInterface, "CreateSession", {DBusDictArg{{"session_handle_token", NewToken()}}}, StepMilliseconds, answer))
             return nullptr;
-        session_ = answer.results.value(QStringLiteral("session_handle")).toString();
-        if (session_.isEmpty())
+        session_ = answer.sessionHandle;
+        if (session_.empty())
             return Fail("the desktop portal gave no session");
-        const QDBusObjectPath session(session_);
+        const DBusObjectPathArg session{session_};
         // From version 2 on, the portal can remember the user's grant: its
         // token from the last start then opens the session without the
         // dialog. Version 1 asks every time.
-        const bool remembers = ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("version")).toUInt() >= RememberingVersion;
+        const bool remembers = ReadPortalProperty(*bus_, "version") >= RememberingVersion;
         const std::string tokenPath = remembers ? RestoreTokenPath() : std::string();
-        QVariantMap wanted{{QStringLiteral("types"), PointerDevice}};
+        DBusDictArg wanted{{"types", PointerDevice}};
         if (remembers)
-            wanted.insert(QStringLiteral("persist_mode"), PersistUntilRevoked);
+            wanted.emplace_back("persist_mode", PersistUntilRevoked);
         if (!SelectDevices(session, wanted, ReadRestoreToken(tokenPath), answer))
             return nullptr;
         // Absolute moves are given in the pixels of a monitor stream.
-        const QVariantMap sources{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
-        if (!Step(ScreenCast, "SelectSources", {QVariant::fromValue(session), sources}, StepMilliseconds, answer))
+        if (!Step(ScreenCastInterface, "SelectSources", {session, DBusDictArg{{"types", MonitorSource}, {"multiple", false}}},
+                  StepMilliseconds, answer))
             return nullptr;
         // Here the desktop shows its dialog and waits for the user.
-        if (!Step(RemoteDesktop, "Start", {QVariant::fromValue(session), QString(), QVariantMap()}, NoTimeout, answer))
+        if (!Step(RemoteDesktopInterface, "Start", {session, std::string(), DBusDictArg{}}, NoTimeout, answer))
             return nullptr;
         if (remembers)
-            KeepToken(tokenPath, answer.results.value(QStringLiteral("restore_token")).toString().toStdString());
-        if ((answer.results.value(QStringLiteral("devices")).toUInt() & PointerDevice) == 0)
+            KeepToken(tokenPath, answer.restoreToken);
+        if ((answer.devices & PointerDevice) == 0)
             return Fail("the desktop did not grant the pointer");
-        std::uint32_t node = 0;
-        ScreenSize size;
-        if (!FirstStream(answer.results, node, size))
+        if (!answer.stream)
             return Fail("the desktop shared no monitor with a size");
-        auto way = std::make_unique<PortalPointerWay>(bus_, session_, node, size, ConnectToEis());
+        auto eis = ConnectToEis();
+        auto way = std::make_unique<PortalPointerWay>(std::move(bus_), session_, answer.node, answer.size, std::move(eis));
         session_.clear(); // the way closes it now
         return way;
     }
 
     ~PortalOpening()
     {
-        if (!session_.isEmpty())
-            EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+        if (bus_ != nullptr && !session_.empty())
+            EndPortalSession(*bus_, session_);
     }
 
 private:
+    bool PortalOnBus()
+    {
+        std::string error;
+        const DBusMessagePtr reply = bus_->Call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner",
+                                                {std::string(PortalService)}, DBusReplyMilliseconds, error);
+        dbus_bool_t owned = FALSE;
+        return reply != nullptr && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
+    }
+
     // The session's connection to the compositor's input server, where the
     // portal offers one and libei is built in; else nullptr, and the
     // pointer goes through the portal's Notify calls.
     std::unique_ptr<EisPointer> ConnectToEis()
     {
 #ifdef CLICKER_HAVE_LIBEI
-        if (ReadDBusProperty(bus_, RemoteDesktop, QStringLiteral("version")).toUInt() < EisVersion)
+        if (ReadPortalProperty(*bus_, "version") < EisVersion)
             return nullptr;
-        QDBusMessage reply;
-        QString error;
-        if (!CallDBus(bus_, RemoteDesktop, QStringLiteral("ConnectToEIS"), {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
-                      reply, error) ||
-            reply.arguments().isEmpty())
-            return nullptr;
-        const auto socket = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-        // libei takes the descriptor over; the reply keeps its own.
-        const int fd = socket.isValid() ? dup(socket.fileDescriptor()) : -1;
-        if (fd < 0)
+        std::string error;
+        const DBusMessagePtr reply = bus_->Call(PortalService, PortalPath, RemoteDesktopInterface, "ConnectToEIS",
+                                                {DBusObjectPathArg{session_}, DBusDictArg{}}, DBusReplyMilliseconds, error);
+        // libdbus gives a descriptor of the caller's own, which libei takes over.
+        int fd = -1;
+        if (reply == nullptr || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID) || fd < 0)
             return nullptr;
         std::string why;
         return EisPointer::Connect(fd, why);
@@ -270,19 +365,18 @@ private:
     // A kept token the portal refuses (it checks its form) is dropped, and
     // the session asked for without it: the dialog comes back. One it
     // takes but no longer knows brings the dialog by itself.
-    bool SelectDevices(const QDBusObjectPath& session, QVariantMap devices, const std::optional<std::string>& token,
+    bool SelectDevices(const DBusObjectPathArg& session, const DBusDictArg& devices, const std::optional<std::string>& token,
                        PortalAnswer& answer)
     {
         if (token) {
-            QVariantMap offered = devices;
-            offered.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
-            QString error;
-            if (CallAndAwait(bus_, RemoteDesktop, QStringLiteral("SelectDevices"), {QVariant::fromValue(session), offered},
-                             StepMilliseconds, answer, error) &&
+            DBusDictArg offered = devices;
+            offered.emplace_back("restore_token", *token);
+            std::string error;
+            if (CallAndAwait(*bus_, RemoteDesktopInterface, "SelectDevices", {session, offered}, StepMilliseconds, answer, error) &&
                 answer.code == ResponseSuccess)
                 return true;
         }
-        return Step(RemoteDesktop, "SelectDevices", {QVariant::fromValue(session), devices}, StepMilliseconds, answer);
+        return Step(RemoteDesktopInterface, "SelectDevices", {session, devices}, StepMilliseconds, answer);
     }
 
     // The token of this grant replaces the one used up; without one (the
@@ -298,11 +392,12 @@ private:
                          program_invocation_short_name, error.c_str());
     }
 
-    bool Step(const DBusTarget& target, const char* method, const QList<QVariant>& args, int timeoutMs, PortalAnswer& answer)
+    bool Step(const char* interface, const char* method, std::vector<DBusArg> args, int timeoutMs, PortalAnswer& answer)
     {
-        QString error;
-        if (!CallAndAwait(bus_, target, QString::fromLatin1(method), args, timeoutMs, answer, error)) {
-            Fail(std::string("the desktop portal failed at ") + method + ": " + error.toStdString());
+        std::string error;
+        answer = {};
+        if (!CallAndAwait(*bus_, interface, method, std::move(args), timeoutMs, answer, error)) {
+            Fail(std::string("the desktop portal failed at ") + method + ": " + error);
             return false;
         }
         if (answer.code == ResponseSuccess)
@@ -314,33 +409,57 @@ private:
         return false;
     }
 
-    QDBusConnection bus_ = QDBusConnection::sessionBus();
-    QString session_;
+    std::unique_ptr<PrivateBus> bus_;
+    std::string session_;
     std::string& reason_;
 };
 
 } // namespace
 
-PortalPointerWay::PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size,
-                                   std::unique_ptr<EisPointer> eis)
-    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size),
-      portalGone_(PortalService, bus_, QDBusServiceWatcher::WatchForUnregistration), eis_(std::move(eis))
+void EndPortalSession(PrivateBus& bus, const std::string& session)
 {
-    QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &portalGone_,
-                     [this] { Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again"); });
+    constexpr int EndMilliseconds = 1000;
+    std::string error;
+    bus.Call(PortalService, session, SessionInterface, "Close", {}, EndMilliseconds, error);
+}
+
+PortalPointerWay::PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
+                                   std::unique_ptr<EisPointer> eis)
+    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size), eis_(std::move(eis))
+{
     Watch();
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
     if (eis_ == nullptr)
-        Notify(QStringLiteral("NotifyPointerMotion"), {0.0, 0.0});
+        Notify("NotifyPointerMotion", {0.0, 0.0});
 }
 
 void PortalPointerWay::Watch()
 {
-    closed_ = std::make_unique<DBusSignalWatch>(bus_, DBusTarget{PortalService, session_, SessionInterface}, QStringLiteral("Closed"),
-                                                [this] { Lost("the desktop closed the remote-control session; press Stat to ask it again"); });
+    // The user may stop the sharing from the desktop's indicator, the
+    // desktop may end it, and the portal may go away (a restart): each ends
+    // the session.
+    std::string error;
+    bus_->AddMatch(SignalRule(SessionInterface, "Closed", session_), error);
+    // Mutter keeps the input server's pointer when a monitor is only
+    // scaled, with regions that no longer hold; where GNOME's display
+    // settings are in sight (a program outside a sandbox), their change
+    // renews the session too.
+    const QByteArray displayConfig = GnomeDisplayConfig.interface.toUtf8();
+    if (eis_ != nullptr)
+        bus_->AddMatch(SignalRule(displayConfig.constData(), "MonitorsChanged", GnomeDisplayConfig.path.toStdString()), error);
+    bus_->OnMessage([this, displayConfig](DBusMessage* message) {
+        if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
+            Lost("the desktop closed the remote-control session; press Stat to ask it again");
+        else if (PortalLeft(message))
+            Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
+        else if (eis_ != nullptr && IsDBusSignal(message, displayConfig.constData(), "MonitorsChanged")) {
+            renewWanted_ = true;
+            RenewSoon();
+        }
+    });
 #ifdef CLICKER_HAVE_LIBEI
     if (eis_ == nullptr)
         return;
@@ -350,14 +469,6 @@ void PortalPointerWay::Watch()
     // it appears reach no window. Not from inside the connection's own
     // handler, which the renewal replaces.
     eis_->OnWithdrawn([this] { RenewSoon(); });
-    // Mutter keeps the pointer when a monitor is only scaled, with regions
-    // that no longer hold; where GNOME's display settings are in sight (a
-    // program outside a sandbox), their change renews the session too.
-    if (monitorsChanged_ == nullptr)
-        monitorsChanged_ = std::make_unique<DBusSignalWatch>(bus_, GnomeDisplayConfig, QStringLiteral("MonitorsChanged"), [this] {
-            renewWanted_ = true;
-            RenewSoon();
-        });
 #endif
 }
 
@@ -373,11 +484,14 @@ void PortalPointerWay::Renew()
              (reason.empty() ? std::string() : ": " + reason));
         return;
     }
-    // The old session's end is no longer heard.
-    closed_.reset();
+    // The old session's end is no longer heard; the new one is served on
+    // the connection that started it.
+    bus_->OnMessage(nullptr);
     eis_.reset();
-    EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
-    session_ = std::exchange(next->session_, QString());
+    EndPortalSession(*bus_, session_);
+    next->bus_->OnMessage(nullptr);
+    bus_ = std::move(next->bus_);
+    session_ = std::exchange(next->session_, std::string());
     stream_ = next->stream_;
     size_ = next->size_;
     eis_ = std::move(next->eis_);
@@ -390,26 +504,29 @@ void PortalPointerWay::Renew()
 PortalPointerWay::~PortalPointerWay()
 {
     eis_.reset();
-    if (!session_.isEmpty())
-        EndDBusSession(bus_, {PortalService, session_, SessionInterface}, QStringLiteral("Close"));
+    // A way whose session another took over has nothing to end.
+    if (bus_ == nullptr)
+        return;
+    bus_->OnMessage(nullptr);
+    EndPortalSession(*bus_, session_);
 }
 
 // The portal handles each call on a thread of its own, so calls sent
 // back to back can overtake one another (seen here: a move arriving after the
-// click meant for its point). Each waits for its answer: the portal has then
-// passed it on, in order, to the desktop.
-bool PortalPointerWay::Notify(const QString& method, QList<QVariant> args)
+// click meant for its point; with only two in flight, a few in a thousand
+// on portal 1.16). Each waits for its answer: the portal has then passed
+// it on, in order, to the desktop.
+bool PortalPointerWay::Notify(const char* method, std::vector<DBusArg> args)
 {
-    args.prepend(QVariantMap());
-    args.prepend(QVariant::fromValue(QDBusObjectPath(session_)));
-    QDBusMessage reply;
-    QString error;
-    if (CallDBus(bus_, RemoteDesktop, method, args, reply, error))
+    args.insert(args.begin(), DBusDictArg{});
+    args.insert(args.begin(), DBusObjectPathArg{session_});
+    std::string error;
+    if (bus_->Call(PortalService, PortalPath, RemoteDesktopInterface, method, args, DBusReplyMilliseconds, error) != nullptr)
         return true;
     // A session the desktop has closed refuses the calls that follow; its
     // Closed signal, already on the way, names the cause better, so this
     // reason is given only if none has come by the next turn of the loop.
-    QTimer::singleShot(0, &portalGone_, [this, reason = "the desktop portal refused a pointer event: " + error.toStdString()] { Lost(reason); });
+    QTimer::singleShot(0, &lossContext_, [this, reason = "the desktop portal refused a pointer event: " + error] { Lost(reason); });
     return false;
 }
 
@@ -428,7 +545,7 @@ void PortalPointerWay::BeginRecord()
 
 void PortalPointerWay::RenewSoon()
 {
-    QTimer::singleShot(0, &portalGone_, [this] { RenewIfWanted(); });
+    QTimer::singleShot(0, &lossContext_, [this] { RenewIfWanted(); });
 }
 
 void PortalPointerWay::RenewIfWanted()
@@ -443,7 +560,7 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
         return true;
     if (eis_ != nullptr)
         return eis_->MoveTo(target.x, target.y);
-    return Notify(QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+    return Notify("NotifyPointerMotionAbsolute", {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
@@ -452,7 +569,7 @@ bool PortalPointerWay::Button(std::uint32_t code, bool press)
         return true;
     if (eis_ != nullptr)
         return eis_->Button(code, press);
-    return Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
+    return Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
 }
 
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
@@ -461,4 +578,3 @@ std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
     return PortalOpening(reason).Open();
 }
 
-#include "portal_input.moc"

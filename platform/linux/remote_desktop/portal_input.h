@@ -7,26 +7,26 @@
 // there too, whose pixels X and Y then count in. The portal ends the session
 // when this program leaves the bus.
 
-#include <QDBusConnection>
-#include <QDBusServiceWatcher>
-#include <QList>
-#include <QString>
-#include <QVariant>
+#include <QObject>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_pointer.h"
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/private_bus.h"
 
 class EisPointer;
 
 class PortalPointerWay final : public PointerWay {
 public:
-    // Takes over a started session and the node of its monitor stream, and
-    // the session's connection to the compositor's input server where the
-    // portal gave one (ConnectToEIS), through which the pointer then goes.
-    PortalPointerWay(QDBusConnection bus, QString session, std::uint32_t stream, ScreenSize size, std::unique_ptr<EisPointer> eis);
+    // Takes over a started session on the bus connection that started it
+    // (the portal serves a session to that connection only) and the node of
+    // its monitor stream, and the session's connection to the compositor's
+    // input server where the portal gave one (ConnectToEIS), through which
+    // the pointer then goes.
+    PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
+                     std::unique_ptr<EisPointer> eis);
     ~PortalPointerWay() override;
     PortalPointerWay(const PortalPointerWay&) = delete;
     PortalPointerWay& operator=(const PortalPointerWay&) = delete;
@@ -42,8 +42,9 @@ private:
     // Calls `method` on the session with empty options before `args`.
     // False when the portal answered with an error or not at all: the
     // session no longer serves, and the way is lost.
-    bool Notify(const QString& method, QList<QVariant> args);
-    // Listens for the end of session_, and of its input connection.
+    bool Notify(const char* method, std::vector<DBusArg> args);
+    // Listens for the end of session_, and of its input connection, and
+    // for GNOME's monitor changes.
     void Watch();
     // The input server withdrew the pointer when the monitors changed
     // (Mutter 48 gives no successor), or GNOME's monitors changed: a new
@@ -53,20 +54,16 @@ private:
     void RenewSoon();
     void RenewIfWanted();
 
-    QDBusConnection bus_;
-    QString session_;
+    std::unique_ptr<PrivateBus> bus_;
+    std::string session_;
     std::uint32_t stream_;
     ScreenSize size_;
-    // The user may stop the sharing from the desktop's indicator, the
-    // desktop may end it, and the portal may go away (a restart): each ends
-    // the session.
-    std::unique_ptr<DBusSignalWatch> closed_;
-    QDBusServiceWatcher portalGone_;
     std::unique_ptr<EisPointer> eis_;
+    // What a deferred loss report is tied to: it goes with the way.
+    QObject lossContext_;
     // While a new session starts, in an event loop where a running click's
     // timer may fire: its events have nowhere to go and are dropped.
     bool renewing_ = false;
-    std::unique_ptr<DBusSignalWatch> monitorsChanged_;
     bool renewWanted_ = false;
 };
 
@@ -77,3 +74,7 @@ private:
 // portal: this way does not apply. Needs the program's Qt application
 // object.
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
+
+// Closes a portal session on the way out: waits a little for the reply, so
+// that the call has left before the program does, and ignores it.
+void EndPortalSession(PrivateBus& bus, const std::string& session);

@@ -53,10 +53,6 @@ wait_for 10 lines_reach "$log" "$from" 1 press || fail "the second run did not c
 kill -STOP "$SPAWNED_MUTTER"
 sleep 5
 kill -CONT "$SPAWNED_MUTTER"
-box=$(wait_window Project1 10) || fail "no message box titled Project1 appeared when Mutter did not answer"
-text=$(box_text "$box")
-echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
-grep -q "GNOME's remote-desktop service refused a pointer event" <<<"$text" || fail "the box does not tell that GNOME did not answer: $text"
-close_box "$box"
-kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
+expect_loss_box "GNOME did not answer" "GNOME's remote-desktop service refused a pointer event" ||
+    fail "no message box titled Project1 appeared when Mutter did not answer"
 echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks; a 5 s pause was told as a loss"

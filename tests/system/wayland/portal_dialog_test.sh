@@ -27,16 +27,36 @@ use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
+program_bus=$SYSTEM_TEST_TMP/program-bus
 token_file=$XDG_STATE_HOME/Project1/portal-restore-token
 
 use_own_runtime_dir
-start_session_bus desktop
-start_pipewire
-start_mutter 1920x1080 --xwayland
-start_gnome_portal
-start_program_bus
+start_gnome_desktop
+start_portal_proxy PROXY "$program_bus"
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
+
+start_program_until_dialog() { # NAME
+    start_portal_program_until_dialog "$1" "$program_bus"
+}
+
+start_program() { # NAME
+    start_portal_program "$1" "$program_bus"
+}
+
+# Ends program NAME and waits for its window to go.
+stop_program() { # NAME
+    local pid
+    pid=$(eval echo "\$SPAWNED_$1")
+    kill "$pid"
+    wait "$pid" || true
+    wait_for 10 sh -c "! kill -0 $pid" || fail "$1 did not end"
+    wait_for 10 no_program_window || fail "$1: its window stayed"
+}
+
+no_program_window() {
+    ! window_exists "$(design caption)"
+}
 
 # The last point the program asked the portal to move the pointer to
 # (NotifyPointerMotionAbsolute's two doubles): "X Y".
@@ -95,7 +115,7 @@ expect_token() { # WHAT
 # Declined.
 start_program_until_dialog DECLINED
 for attempt in 1 2 3; do
-    answer_dialog key "$escape"
+    answer_dialog key "$PORTAL_KEY_ESCAPE"
     ! wait_for 5 process_gone "$SPAWNED_DECLINED" || break
 done
 ! kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program still runs after $attempt Escapes"

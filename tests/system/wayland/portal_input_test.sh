@@ -74,4 +74,27 @@ if [ "$(cat "$backend_log")" != "$expected" ]; then
     diff <(echo "$expected") "$backend_log" >&2 || true
     fail "the backend was handed something else than expected"
 fi
-echo "PASS: through the real portal (RemoteDesktop version $portal_version) on $size: $((${#targets[@]} / 2)) exact moves with clicks, button codes mapped, session closed"
+
+# The portal hands each call on from a thread of its own, so calls sent
+# while an earlier one is unanswered can reach the backend before it (seen on
+# portal 1.16 with only two in flight, a few in a thousand). A long burst
+# of moves to distinct points, each followed by a click, must arrive exactly
+# in the order sent, each press before its release.
+burst=500
+steps=()
+expected=
+for ((i = 1; i <= burst; i++)); do
+    steps+=(move "$i" "$i" click left)
+    expected+="NotifyPointerMotionAbsolute stream=42 x=$i y=$i
+NotifyPointerButton button=272 state=1
+NotifyPointerButton button=272 state=0
+"
+done
+: >"$backend_log"
+"$build/remote_desktop_probe" portal "${steps[@]}" >/dev/null || fail "the probe was refused for the burst"
+wait_quiet "$backend_log" 300 10 || true
+if ! diff <(printf '%s' "$expected") <(grep -a -e '^NotifyPointerMotionAbsolute ' -e '^NotifyPointerButton ' "$backend_log") >"$SYSTEM_TEST_TMP/burst.diff"; then
+    head -20 "$SYSTEM_TEST_TMP/burst.diff" >&2
+    fail "a burst of $burst moves with clicks did not reach the backend in the order sent"
+fi
+echo "PASS: through the real portal (RemoteDesktop version $portal_version) on $size: $((${#targets[@]} / 2)) exact moves with clicks, button codes mapped, session closed; $burst moves with clicks back to back in order"

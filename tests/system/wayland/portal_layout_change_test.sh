@@ -18,18 +18,16 @@ use_program "$1"
 
 build=$1
 log=$SYSTEM_TEST_TMP/pointer.log
+program_bus=$SYSTEM_TEST_TMP/program-bus
 primary="Meta-0 1920x1080@60.000" other="Meta-1 1280x1024@60.000"
 
 use_own_runtime_dir
-start_session_bus desktop
-start_pipewire
-MUTTER_MORE_MONITORS=1280x1024 start_mutter 1920x1080 --xwayland
+MUTTER_MORE_MONITORS=1280x1024 start_gnome_desktop
 # The dialog offers the one monitor there is; the other comes later.
 change_monitors "0 0 1.0 true $primary"
-start_gnome_portal
 # GNOME's display settings are in sight, as for a program outside a sandbox:
 # a monitor only scaled is told there alone.
-start_program_bus org.gnome.Mutter.DisplayConfig
+start_portal_proxy PROXY "$program_bus" --talk=org.freedesktop.portal.Desktop --talk=org.gnome.Mutter.DisplayConfig
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
@@ -39,12 +37,12 @@ start_native_window "$build/wayland_click_target" "$log" --maximized
 # one's).
 window=
 for attempt in 1 2 3; do
-    start_program_until_dialog GRANTED
+    start_portal_program_until_dialog GRANTED "$program_bus"
     # On a busy machine the dialog can take longer to take keys: each new
     # start waits a second more.
     sleep "$attempt"
     for answer in 1 2 3; do
-        answer_dialog key "$allow_interaction" wait 1000 key "$share"
+        answer_dialog key "$PORTAL_KEY_ALLOW" wait 1000 key "$PORTAL_KEY_SHARE"
         ! window=$(wait_window "$(design caption)" 10) || break 2
         kill -0 "$SPAWNED_GRANTED" 2>/dev/null || break
     done
@@ -61,7 +59,7 @@ click_control "$window" CheckBox1
 
 # What a missed landing is told with.
 landing_context() {
-    echo "monitors: $(current_monitors); the native window's size: $(grep '^ready' "$log" | tail -1); the portal's back end was asked to start $(grep -c 'member=Start' "$asked") sessions; the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
+    echo "monitors: $(current_monitors); the native window's size: $(grep '^ready' "$log" | tail -1); the portal's back end was asked to start $(grep -c 'member=Start' "$PORTAL_ASKED") sessions; the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 }
 
 # After a change: no box, the points land, then a click run at RUN_X RUN_Y.

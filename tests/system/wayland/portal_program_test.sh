@@ -90,4 +90,26 @@ wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run 
 again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 expect_click_run_presses "$again" "after the new grant"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
-echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed; a session closed by the desktop is told in the box and a new press asks again"
+
+echo "== the portal stops answering during a run"
+set_run "$window" 20 60000
+from=$(line_count "$backend_log")
+click_control "$window" Button1
+wait_for 10 lines_reach "$backend_log" "$from" 1 "NotifyPointerButton button=272 state=1" || fail "the run sent no press"
+kill -STOP "$SPAWNED_PORTAL"
+if ! expect_loss_box "the portal did not answer" 'the desktop portal refused a pointer event: no answer in 3000 ms'; then
+    kill -CONT "$SPAWNED_PORTAL"
+    fail "no message box titled Project1 appeared while the portal did not answer"
+fi
+kill -CONT "$SPAWNED_PORTAL"
+
+echo "== the portal goes away during a run"
+from=$(line_count "$backend_log")
+click_control "$window" Button1
+wait_for 10 lines_reach "$backend_log" "$from" 1 "NotifyPointerButton button=272 state=1" || fail "the run after the stall sent no press"
+stop_spawned "$SPAWNED_PORTAL"
+expect_loss_box "the portal went away" 'the desktop portal went away' || fail "no message box titled Project1 appeared when the portal went away"
+stopped=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")
+wait_quiet "$backend_log" 500 5 || fail "clicks went on after the portal went away"
+[ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$stopped" ] || fail "clicks went on after the portal went away"
+echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed; a session closed by the desktop, a portal that stops answering and one that goes away are told in the box; a new press asks again"

@@ -90,6 +90,20 @@ start_compositor() {
     esac
 }
 
+# A run's way in is lost: a message box titled Project1 must appear within
+# 10 s and tell REASON (a grep pattern), else the test fails saying that WHAT;
+# the box is closed and the program (SPAWNED_PROGRAM) must still run. Fails
+# (status 1) when no box appears, for the caller to say what was awaited.
+expect_loss_box() { # WHAT REASON
+    local box text
+    box=$(wait_window Project1 10) || return 1
+    text=$(box_text "$box")
+    echo "the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+    grep -q "$2" <<<"$text" || fail "the box does not tell that $1: $text"
+    close_box "$box"
+    kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
+}
+
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
 # wayland_click_target), waited for until it is shown; its size goes into
 # NATIVE_SIZE ("W H").
@@ -226,6 +240,84 @@ start_gnome_portal() {
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
 
+# GNOME's desktop for a program that reaches it through the portal alone:
+# a session bus of its own, PipeWire, headless Mutter with XWayland, and the
+# real portal with GNOME's back end (start_gnome_portal). The portal hands
+# the consent step (Start) to its back end, which shows the dialog then:
+# each one is logged into PORTAL_ASKED.
+start_gnome_desktop() {
+    PORTAL_ASKED=$SYSTEM_TEST_TMP/asked.log
+    start_session_bus desktop
+    start_pipewire
+    start_mutter 1920x1080 --xwayland
+    start_gnome_portal
+    spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$PORTAL_ASKED"
+    wait_for 10 grep -q 'member=NameAcquired' "$PORTAL_ASKED" || fail "dbus-monitor did not start"
+}
+
+# A filtering proxy of the desktop's bus at SOCKET, spawned as NAME: a
+# program on it sees the portal alone, so that it cannot take Mutter's own
+# service instead. RULEs are xdg-dbus-proxy's policy options; without them
+# the whole portal may be called.
+start_portal_proxy() { # NAME SOCKET [RULE...]
+    local name=$1 socket=$2
+    shift 2
+    [ $# -gt 0 ] || set -- --talk=org.freedesktop.portal.Desktop
+    spawn "$name" "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$socket" --filter "$@"
+    follow_into_desktop "$name"
+    wait_for 10 test -S "$socket" || fail "the program's bus proxy ($name) did not start"
+}
+
+# Build $build's program as NAME on the proxy at SOCKET; what it says goes
+# into $SYSTEM_TEST_TMP/NAME.err.
+start_portal_program() { # NAME SOCKET
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+}
+
+# Succeeds once the back end has been asked for consent more than N times.
+consent_asked_after() { # N
+    [ "$(grep -c 'member=Start' "$PORTAL_ASKED" || true)" -gt "$1" ]
+}
+
+# Starts the program as start_portal_program does and waits for the dialog
+# it brings: the back end's Start, then a moment for the window to come up
+# (on a busy machine it can take longer: grant_dialog tries again).
+start_portal_program_until_dialog() { # NAME SOCKET
+    local calls
+    calls=$(grep -c 'member=Start' "$PORTAL_ASKED" || true)
+    start_portal_program "$1" "$2"
+    wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
+    # The dialog is a native window of GNOME's portal, which X tools cannot
+    # see: nothing tells when it has come up and takes keys. A key sent
+    # before is lost, and a Share without the switch before it grants no
+    # pointer: PORTAL_DIALOG_SECONDS is the wait.
+    sleep "${PORTAL_DIALOG_SECONDS:-3}"
+}
+
+# The dialog's keys (X keysyms): Shift, Escape, Alt+i (Allow Remote
+# Interaction), Alt+s (Share).
+PORTAL_KEY_SHIFT=ffe1 PORTAL_KEY_ESCAPE=ff1b PORTAL_KEY_ALLOW=ffe9+69 PORTAL_KEY_SHARE=ffe9+73
+
+# Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
+# new device whose first key is lost: a Shift goes first.
+answer_dialog() { # STEP...
+    "$build/mutter_keys" key "$PORTAL_KEY_SHIFT" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
+}
+
+# Grants the dialog program NAME brought: the switch, a moment for the
+# dialog to take it, then Share; the program's window goes into $window.
+grant_dialog() { # NAME
+    local attempt
+    window=
+    for attempt in 1 2 3; do
+        answer_dialog key "$PORTAL_KEY_ALLOW" wait 1000 key "$PORTAL_KEY_SHARE"
+        ! window=$(wait_window "$(design caption)" 10) || break
+        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    done
+    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    echo "$1: granted (answered $attempt times)"
+}
+
 # Succeeds when build $1 has libei built in (where the build found it): it
 # then takes the compositor's input server where the portal offers one.
 build_has_libei() { # BUILD
@@ -265,83 +357,3 @@ current_monitors() {
 }
 
 monitors_are() { [ "$(current_monitors)" = "$1" ]; }
-
-# The program on the real portal with GNOME's back end (start_gnome_portal):
-# the consent dialog answered with keystrokes, as a person at the desktop
-# answers it. Uses $build.
-# X keysyms: Shift, Escape, Alt+i, Alt+s.
-shift_key=ffe1 escape=ff1b allow_interaction=ffe9+69 share=ffe9+73
-
-# The program's bus: a filtering proxy of the desktop's, so that the program
-# sees the portal alone and cannot take Mutter's own service instead (and
-# the services named, as a program outside a sandbox sees them). Also logs,
-# to $asked, each time the portal hands the consent step (Start) to its back
-# end, which shows the dialog then.
-start_program_bus() { # [SERVICE...]
-    local service talk=()
-    for service in "$@"; do talk+=("--talk=$service"); done
-    program_bus=$SYSTEM_TEST_TMP/program-bus
-    asked=$SYSTEM_TEST_TMP/asked.log
-    spawn PROXY "${DESKTOP_RUN[@]}" xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$program_bus" \
-        --filter --talk=org.freedesktop.portal.Desktop "${talk[@]}"
-    follow_into_desktop PROXY
-    wait_for 10 test -S "$program_bus" || fail "the program's bus proxy did not start"
-    spawn MONITOR dbus-monitor "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',member='Start'" >"$asked"
-    wait_for 10 grep -q 'member=NameAcquired' "$asked" || fail "dbus-monitor did not start"
-}
-
-# Succeeds once the back end has been asked for consent more than N times.
-consent_asked_after() { # N
-    [ "$(grep -c 'member=Start' "$asked" || true)" -gt "$1" ]
-}
-
-# Starts the program on the portal's bus and waits for the dialog it brings:
-# the back end's Start, then a moment for the window to come up (on a busy
-# machine it can take longer: the answers below are tried again).
-start_program_until_dialog() { # NAME
-    local calls
-    calls=$(grep -c 'member=Start' "$asked" || true)
-    start_program "$1"
-    wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
-    # The dialog is a native window of GNOME's portal, which X tools cannot
-    # see: nothing tells when it has come up and takes keys.
-    sleep 3
-}
-
-start_program() { # NAME
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$program_bus spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
-}
-
-# Ends program NAME and waits for its window to go.
-stop_program() { # NAME
-    local pid
-    pid=$(eval echo "\$SPAWNED_$1")
-    kill "$pid"
-    wait "$pid" || true
-    wait_for 10 sh -c "! kill -0 $pid" || fail "$1 did not end"
-    wait_for 10 no_program_window || fail "$1: its window stayed"
-}
-
-no_program_window() {
-    ! window_exists "$(design caption)"
-}
-
-# Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
-# new device whose first key is lost: a Shift goes first.
-answer_dialog() { # STEP...
-    "$build/mutter_keys" key "$shift_key" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
-}
-
-# Grants the dialog program NAME brought: the switch, a moment for the
-# dialog to take it, then Share; the program's window goes into $window.
-grant_dialog() { # NAME
-    local attempt
-    window=
-    for attempt in 1 2 3; do
-        answer_dialog key "$allow_interaction" wait 1000 key "$share"
-        ! window=$(wait_window "$(design caption)" 10) || break
-        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
-    done
-    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
-    echo "$1: granted (answered $attempt times)"
-}

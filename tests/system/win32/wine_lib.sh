@@ -69,18 +69,34 @@ prefix_tool() { # seconds tool args...
 }
 
 # Starts the window probe that stays running (window_probe.exe serve), for
-# probe_ask, and asks it the window's design (DESIGN_QUERY).
+# probe_ask, and asks it the window's design (DESIGN_QUERY). It is reached
+# through the pipes WINDOW_PROBE_PIPES.in and .out, from later tests of a
+# fixture too (connect_window_probe).
 start_window_probe() { # WINDOW_PROBE
-    local fifo=$SYSTEM_TEST_TMP/window-probe
-    mkfifo "$fifo.in" "$fifo.out"
-    # Both ends open read-write here: no open waits for the other side.
-    exec {WINDOW_PROBE_IN}<>"$fifo.in" {WINDOW_PROBE_OUT}<>"$fifo.out"
+    WINDOW_PROBE_PIPES=$SYSTEM_TEST_TMP/window-probe
+    mkfifo "$WINDOW_PROBE_PIPES.in" "$WINDOW_PROBE_PIPES.out"
+    connect_window_probe
     # Started here rather than by spawn: a command put in the background
     # gets /dev/null as its input unless the command itself redirects it.
-    "$WINE" "$1" serve <&"$WINDOW_PROBE_IN" >&"$WINDOW_PROBE_OUT" &
+    # Its errors go where spawn puts a fixture's.
+    local errors=/dev/stderr
+    [ -z "${FIXTURE_SETUP_DIR:-}" ] || errors=$FIXTURE_SETUP_DIR/WINDOW_PROBE.log
+    "$WINE" "$1" serve <&"$WINDOW_PROBE_IN" >&"$WINDOW_PROBE_OUT" 2>>"$errors" &
     SYSTEM_TEST_PIDS+=($!)
-    DESIGN_QUERY=(probe_ask design)
     probe_ask design caption >/dev/null || fail "the window probe does not answer"
+}
+
+# Opens the running window probe's pipes for probe_ask, and asks it the
+# window's design (DESIGN_QUERY). An answer left unread by a test that was
+# stopped in the middle of it is dropped.
+connect_window_probe() {
+    # Both ends open read-write here: no open waits for the other side.
+    exec {WINDOW_PROBE_IN}<>"$WINDOW_PROBE_PIPES.in" {WINDOW_PROBE_OUT}<>"$WINDOW_PROBE_PIPES.out"
+    local line
+    while read -r -t 0 -u "$WINDOW_PROBE_OUT"; do
+        IFS= read -r -t 1 -u "$WINDOW_PROBE_OUT" line || break
+    done
+    DESIGN_QUERY=(probe_ask design)
 }
 
 # The first line of the probe's facts on the window with CAPTION: its place,
