@@ -365,8 +365,11 @@ start_dummy_xorg() { # CONFIG CHECK...
 
 start_openbox() {
     spawn OPENBOX openbox --sm-disable
-    # openbox owns the WM selection once it runs.
-    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    # openbox names itself (_NET_SUPPORTING_WM_CHECK) early in its start and
+    # its theme (_OB_THEME) late: a window mapped between the two was seen
+    # to stay unmapped and unframed for good (1 start in 4 on a busy machine).
+    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _OB_THEME | grep -q "^_OB_THEME(UTF8_STRING) = "' ||
+        fail "openbox did not start"
 }
 
 # A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.
@@ -687,11 +690,23 @@ use_x11_session() { # [BUILD]
     if [ -n "${1:-}" ]; then use_program "$1"; else use_own_runtime_dir; fi
 }
 
-# The window's design: design caption | control NAME | rect NAME | form.
-# Each answer is asked once and kept in a file, so that command substitutions
-# share it too (a Windows helper takes a Wine start).
+# The window's design: design caption | control NAME | rect NAME | text NAME | form.
 design() {
+    design_answer "$@"
+    echo "$DESIGN_ANSWER"
+}
+
+# As design, into DESIGN_ANSWER. Each answer is asked once and kept in a
+# file, so that command substitutions share it too (a Windows helper takes
+# a Wine start), and in this shell, where the clicks of a test ask it again
+# and again.
+declare -A DESIGN_KEPT=()
+design_answer() {
     local key="$*" cache=$SYSTEM_TEST_TMP/design-answers answer
+    if [ -n "${DESIGN_KEPT[$key]+set}" ]; then
+        DESIGN_ANSWER=${DESIGN_KEPT[$key]}
+        return 0
+    fi
     answer=$(awk -F'\t' -v key="$key" '$1 == key { print $2; found = 1; exit } END { exit !found }' "$cache" 2>/dev/null) || {
         [ ${#DESIGN_QUERY[@]} -gt 0 ] ||
             fail "no one to ask the design: set DESIGN_QUERY (the Linux build's design_query, or \"\$WINE\" window_probe.exe design)"
@@ -699,7 +714,13 @@ design() {
             fail "the design does not answer '$key'"
         printf '%s\t%s\n' "$key" "$answer" >>"$cache"
     }
-    echo "$answer"
+    DESIGN_KEPT[$key]=$answer
+    DESIGN_ANSWER=$answer
+}
+
+# The point the program's X and Y fields start with: "X Y".
+design_point() {
+    echo "$(design text Edit1) $(design text Edit2)"
 }
 
 # The window's design place pulled wholly onto a primary screen of
@@ -770,13 +791,13 @@ clicker_window() {
 
 # Sets CLIENT_X CLIENT_Y CLIENT_W CLIENT_H: the window's inner area in root
 # pixels (xwininfo's absolute position is the client's own, inside the frame).
+# Fails when the window is gone. Every click on a control asks it, so it
+# costs two processes, not six.
 read_client_geometry() {
-    local info
-    info=$(xwininfo -id "$1")
-    CLIENT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    CLIENT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    CLIENT_W=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    CLIENT_H=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+        END { if (h != "") print x, y, w, h }') && [ -n "$CLIENT_H" ]
 }
 
 # Prints the pointer position as "X Y" (left of or above the primary
@@ -785,24 +806,31 @@ pointer_position() {
     xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/'
 }
 
+# Sets CENTRE_X CENTRE_Y: the root position of the centre of control $2 of
+# window $1. Fails when the window is gone.
+read_control_centre() { # WINDOW CONTROL
+    local x y
+    design_answer control "$2"
+    read -r x y <<<"$DESIGN_ANSWER"
+    read_client_geometry "$1" || return 1
+    CENTRE_X=$((CLIENT_X + x))
+    CENTRE_Y=$((CLIENT_Y + y))
+}
+
 # Prints the root position of the centre of control $2 of window $1.
 control_centre() { # WINDOW CONTROL
-    local x y
-    read -r x y <<<"$(design control "$2")"
-    read_client_geometry "$1"
-    echo "$((CLIENT_X + x)) $((CLIENT_Y + y))"
+    read_control_centre "$1" "$2" && echo "$CENTRE_X $CENTRE_Y"
 }
 
 # The pointer is moved there first, unless it is there already: xdotool's
 # --sync waits for a motion, and a move to where the pointer stands makes
 # none (it then gives up after 15 s).
 click_control() { # WINDOW CONTROL
-    local x y
-    read -r x y < <(control_centre "$1" "$2")
-    if pointer_at "$x" "$y"; then
+    read_control_centre "$1" "$2" || return 1
+    if pointer_at "$CENTRE_X" "$CENTRE_Y"; then
         xdotool click 1
     else
-        xdotool mousemove --sync "$x" "$y" click 1
+        xdotool mousemove --sync "$CENTRE_X" "$CENTRE_Y" click 1
     fi
 }
 
@@ -831,21 +859,32 @@ close_box() {
 # text, TYPE_DELAY_MS (20 if not set) between keys.
 type_into() { # WINDOW FIELD TEXT
     click_control "$1" "$2"
-    # The keys go to the window that has the X focus, and the window manager
+    # The keys go to the window that has the X focus (or, with the focus
+    # following the pointer, to the one under it), and the window manager
     # gives it on the click: the program then takes them in order after the
     # click, in the field the click went to.
     wait_for 2 window_focused "$1" || true
-    xdotool key --clearmodifiers End shift+Home
+    # One xdotool for the selection and the text: it is started once per
+    # field, and on a busy machine each start costs a tenth of a second.
     if [ -n "$3" ]; then
-        xdotool type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
+        xdotool key --clearmodifiers End shift+Home type --delay "${TYPE_DELAY_MS:-20}" -- "$3"
     else
-        xdotool key BackSpace
+        xdotool key --clearmodifiers End shift+Home BackSpace
     fi
 }
 
-# Succeeds while window $1 has the X input focus.
+# Succeeds while keys typed now go to window $1: it has the X input focus,
+# or the focus follows the pointer (PointerRoot, which XWayland under sway
+# keeps while a native Wayland window holds the seat's keyboard) and the
+# pointer is over it.
 window_focused() { # WINDOW
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+    local focus
+    # xdotool takes PointerRoot for an error, and tells so: "... returned
+    # the focused window of 1 ...".
+    focus=$(xdotool getwindowfocus 2>&1) || true
+    [ "$focus" != "$1" ] || return 0
+    [[ "$focus" == *"focused window of 1."* ]] &&
+        [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]
 }
 
 # Types each "X Y ARRIVAL_X ARRIVAL_Y" line of $2 into the X and Y fields of
@@ -912,15 +951,18 @@ read_outer_frame() {
 }
 
 # On a 1920x1080 server of its own with openbox: a plain window logging the
-# clicks it gets to $2, under the program's default point (500, 550) and
-# clear of the program's window, then the program itself; sets
-# PROGRAM_WINDOW. Further arguments are the target's own options.
+# clicks it gets to $2, 400 pixels square around the program's first point
+# (design_point) and clear of the program's window, then the program
+# itself; sets PROGRAM_WINDOW. Further arguments are the target's own
+# options.
 start_program_over_target() { # BUILD LOG [TARGET OPTIONS...]
-    local build=$1 log=$2
+    local build=$1 log=$2 x y
     shift 2
+    read -r x y <<<"$(design_point)"
     start_xvfb 1920x1080
     start_openbox
-    spawn TARGET "$build/x11_click_target" --geometry 400x400+300+350 --undecorated "$@" --output "$log" --title click-target
+    spawn TARGET "$build/x11_click_target" --geometry "400x400+$((x - 200))+$((y - 200))" --undecorated "$@" \
+        --output "$log" --title click-target
     wait_window click-target >/dev/null || fail "the click target did not appear"
     spawn PROGRAM "$build/Project1"
     PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"

@@ -4,8 +4,8 @@
 # Windows program, telling a machine without 32-bit support from a missing
 # or broken 32-bit Wine, choosing native 32-bit code or emulation, the
 # emulator's namespace, the program an emulated process runs, asking the
-# design once, reading a log after a line, waiting, stopping by pid, and
-# fixtures shared by several tests.
+# design once, whether typed keys reach a window, reading a log after a
+# line, waiting, stopping by pid, and fixtures shared by several tests.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -22,6 +22,25 @@ x:500 y:550|500 550
 x:-1280 y:300|-1280 300
 x:-1 y:-1080|-1 -1080
 x:0 y:0|0 0
+CASES
+
+echo "== window_focused: keys reach the window by its X focus, or by PointerRoot with the pointer over it"
+# The fake answers as xdotool does: the focused window's id, or an error for
+# PointerRoot (1) and None (0); and the window under the pointer.
+printf '%s\n' '#!/bin/sh' 'case "$1" in' \
+    'getwindowfocus) [ -z "$FOCUS_ID" ] || echo "$FOCUS_ID"; [ -z "$FOCUS_ERROR" ] || { echo "$FOCUS_ERROR" >&2; exit 1; } ;;' \
+    'getmouselocation) printf "X=10\nY=20\nSCREEN=0\nWINDOW=%s\n" "$UNDER" ;;' 'esac' >"$fake/xdotool"
+chmod +x "$fake/xdotool"
+while IFS='|' read -r id error under want; do
+    got=yes
+    FOCUS_ID=$id FOCUS_ERROR=$error UNDER=$under PATH=$fake:$PATH window_focused 4194310 || got=no
+    [ "$got" = "$want" ] || fail "focus '$id$error', pointer over $under: window_focused said $got, want $want"
+done <<'CASES'
+4194310||77|yes
+6291462||4194310|no
+|XGetInputFocus returned the focused window of 1. This is likely a bug in the X server.|4194310|yes
+|XGetInputFocus returned the focused window of 1. This is likely a bug in the X server.|6291462|no
+|XGetInputFocus returned the focused window of 0. This is likely a bug in the X server.|4194310|no
 CASES
 
 echo "== exe_machine reads the PE header"

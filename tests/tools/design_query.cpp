@@ -1,6 +1,6 @@
 // The window's design, asked from a shell: the system tests, the package
 // tests and the benchmark find the caption and the controls' places here.
-//   design_query caption | control NAME | rect NAME | form
+//   design_query caption | control NAME | rect NAME | text NAME | form | controls
 // (the answers are design_query.h's).
 
 #include <iostream>

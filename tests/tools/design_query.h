@@ -6,6 +6,7 @@
 //   caption         the window's caption
 //   control NAME    the centre of a control: "X Y" in client pixels
 //   rect NAME       a control's place: "LEFT TOP WIDTH HEIGHT" in client pixels
+//   text NAME       the text a control starts with (a field's first value)
 //   form            the window's place: "LEFT TOP WIDTH HEIGHT", outer, on the screen
 //   controls        every control in the order the window makes them, one a
 //                   line: "KIND LEFT TOP WIDTH HEIGHT TABSTOP TEXT" (KIND
@@ -40,7 +41,7 @@ inline int AnswerDesignQuery(const std::vector<std::string>& question, std::ostr
                 << control->text << "\n";
         return 0;
     }
-    if ((what == "control" || what == "rect") && question.size() == 2) {
+    if ((what == "control" || what == "rect" || what == "text") && question.size() == 2) {
         const ControlDesign* control = FindControlDesign(question[1].c_str());
         if (!control) {
             err << "no control named " << question[1] << " in the design\n";
@@ -48,10 +49,12 @@ inline int AnswerDesignQuery(const std::vector<std::string>& question, std::ostr
         }
         if (what == "control")
             out << control->left + control->width / 2 << " " << control->top + control->height / 2 << "\n";
+        else if (what == "text")
+            out << control->text << "\n";
         else
             out << control->left << " " << control->top << " " << control->width << " " << control->height << "\n";
         return 0;
     }
-    err << "design questions: caption | control NAME | rect NAME | form | controls\n";
+    err << "design questions: caption | control NAME | rect NAME | text NAME | form | controls\n";
     return 2;
 }

@@ -29,6 +29,11 @@ struct DBusTarget {
     QString interface;
 };
 
+// GNOME's display settings, whose MonitorsChanged tells of any change of
+// the monitors (moved, added, removed, scaled).
+inline const DBusTarget GnomeDisplayConfig{QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                                           QStringLiteral("org.gnome.Mutter.DisplayConfig")};
+
 // How long a call made on the window's thread waits for its reply. A
 // desktop service on the local session bus answers in milliseconds, and a
 // little longer while it sets up a session; one that has not answered in

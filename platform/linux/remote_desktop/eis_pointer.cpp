@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "platform/linux/wayland/wayland_input.h"
 
@@ -11,9 +12,13 @@ namespace {
 
 // The server answers at once; a few seconds cover a loaded machine.
 constexpr auto ConnectTime = std::chrono::seconds(5);
+// A device paused, or removed and given again (a server may replace it with
+// new regions: they are fixed for a device's life), that cannot send after
+// this long is taken for withdrawn.
+constexpr auto ReplaceTime = std::chrono::seconds(2);
 
 const char* const EndedLine = "the desktop ended the input connection (libei); press Stat to ask it again";
-const char* const PausedLine = "the desktop paused the pointer of the input connection (libei); press Stat to ask it again";
+const char* const PausedLine = "the desktop withdrew the pointer of the input connection (libei); press Stat to ask it again";
 
 } // namespace
 
@@ -22,11 +27,10 @@ EisPointer::EisPointer(ei* context) : ei_(context) {}
 EisPointer::~EisPointer()
 {
     readable_.reset();
-    for (ei_device* device : {absolute_, buttons_}) {
-        if (device == nullptr || (device == buttons_ && buttons_ == absolute_))
-            continue;
-        ei_device_unref(device);
-    }
+    Release(absolute_);
+    Release(buttons_);
+    if (seat_ != nullptr)
+        ei_seat_unref(seat_);
     ei_unref(ei_);
 }
 
@@ -43,26 +47,28 @@ std::unique_ptr<EisPointer> EisPointer::Connect(int fd, std::string& reason)
         reason = "the desktop's input server refused the connection (libei error " + std::to_string(-error) + ")";
         return nullptr;
     }
-    const auto until = std::chrono::steady_clock::now() + ConnectTime;
-    while (!pointer->Ready()) {
-        if (!pointer->HandleEvents()) {
-            reason = "the desktop's input server ended the connection before giving a pointer";
-            return nullptr;
-        }
-        if (pointer->Ready())
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd watched{ei_get_fd(context), POLLIN, 0};
-        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-            reason = "the desktop's input server gave no absolute pointer with buttons";
-            return nullptr;
-        }
-        ei_dispatch(context);
+    if (!pointer->AwaitReady(ConnectTime)) {
+        reason = pointer->ended_ ? "the desktop's input server ended the connection before giving a pointer"
+                                 : "the desktop's input server gave no absolute pointer with buttons";
+        return nullptr;
     }
     pointer->readable_ = std::make_unique<QSocketNotifier>(ei_get_fd(context), QSocketNotifier::Read);
     QObject::connect(pointer->readable_.get(), &QSocketNotifier::activated, pointer->readable_.get(),
                      [raw = pointer.get()] { raw->Dispatch(); });
     return pointer;
+}
+
+bool EisPointer::AwaitReady(std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (HandleEvents() && !Ready()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd watched{ei_get_fd(ei_), POLLIN, 0};
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        ei_dispatch(ei_);
+    }
+    return Ready();
 }
 
 bool EisPointer::Ready() const
@@ -77,6 +83,46 @@ void EisPointer::Dispatch()
     ei_dispatch(ei_);
     if (!HandleEvents())
         Lose(EndedLine);
+    else if (Withdrawn() && withdrawn_)
+        withdrawn_();
+}
+
+void EisPointer::ReadRegions(ei_device* device)
+{
+    desk_ = {};
+    regions_.clear();
+    for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i) {
+        // Mutter (48) gives a region its monitor's logical corner but the
+        // size of its stream in physical pixels, and reads a point in it as
+        // that many physical pixels from the corner: on a monitor at scale 2,
+        // the region is twice its logical size.
+        const double scale = ei_region_get_physical_scale(region) > 0 ? ei_region_get_physical_scale(region) : 1.0;
+        const MonitorRect monitor{static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
+                                  static_cast<int>(std::lround(ei_region_get_width(region) / scale)),
+                                  static_cast<int>(std::lround(ei_region_get_height(region) / scale))};
+        desk_.monitors.push_back(monitor);
+        regions_.push_back({monitor, scale});
+    }
+    // X and Y count from the output a Wayland client counts from.
+    if (const int primary = PrimaryOutputIndex(desk_.monitors); primary >= 0)
+        desk_.primary = desk_.monitors[static_cast<size_t>(primary)];
+    else
+        desk_.monitors.clear();
+}
+
+void EisPointer::Release(ei_device* device)
+{
+    if (device == nullptr)
+        return;
+    if (device == absolute_) {
+        absolute_ = nullptr;
+        absoluteResumed_ = false;
+    }
+    if (device == buttons_) {
+        buttons_ = nullptr;
+        buttonsResumed_ = false;
+    }
+    ei_device_unref(device);
 }
 
 bool EisPointer::HandleEvents()
@@ -85,20 +131,19 @@ bool EisPointer::HandleEvents()
         ei_device* device = ei_event_get_device(event);
         switch (ei_event_get_type(event)) {
         case EI_EVENT_SEAT_ADDED:
-            ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
+            if (seat_ == nullptr) {
+                seat_ = ei_seat_ref(ei_event_get_seat(event));
+                ei_seat_bind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON, nullptr);
+            }
+            break;
+        case EI_EVENT_SEAT_REMOVED:
+            if (ei_event_get_seat(event) == seat_)
+                ended_ = true;
             break;
         case EI_EVENT_DEVICE_ADDED:
             if (absolute_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
                 absolute_ = ei_device_ref(device);
-                desk_ = {};
-                for (size_t i = 0; ei_region* region = ei_device_get_region(device, i); ++i)
-                    desk_.monitors.push_back({static_cast<int>(ei_region_get_x(region)), static_cast<int>(ei_region_get_y(region)),
-                                              static_cast<int>(ei_region_get_width(region)), static_cast<int>(ei_region_get_height(region))});
-                // X and Y count from the output a Wayland client counts from.
-                if (const int primary = PrimaryOutputIndex(desk_.monitors); primary >= 0)
-                    desk_.primary = desk_.monitors[static_cast<size_t>(primary)];
-                else
-                    desk_.monitors.clear();
+                ReadRegions(device);
             }
             if (buttons_ == nullptr && ei_device_has_capability(device, EI_DEVICE_CAP_BUTTON))
                 buttons_ = device == absolute_ ? absolute_ : ei_device_ref(device);
@@ -116,9 +161,11 @@ bool EisPointer::HandleEvents()
             if (device == buttons_)
                 buttonsResumed_ = false;
             break;
+        // A device goes with its seat or the connection, or alone when the
+        // monitors change: its regions are fixed for its life.
         case EI_EVENT_DEVICE_REMOVED:
             if (device == absolute_ || device == buttons_)
-                ended_ = true;
+                Release(device);
             break;
         case EI_EVENT_DISCONNECT:
             ended_ = true;
@@ -143,9 +190,9 @@ void EisPointer::Lose(const std::string& reason)
     }
 }
 
-bool EisPointer::CanSend(bool resumed)
+bool EisPointer::CanSend()
 {
-    if (!ended_ && resumed)
+    if (!ended_ && (Ready() || AwaitReady(ReplaceTime)))
         return true;
     Lose(ended_ ? EndedLine : PausedLine);
     return false;
@@ -158,16 +205,27 @@ void EisPointer::Frame(ei_device* device)
 
 bool EisPointer::MoveTo(int x, int y)
 {
-    if (!CanSend(absoluteResumed_))
+    if (!CanSend())
         return false;
-    ei_device_pointer_motion_absolute(absolute_, x, y);
+    // The point is sent in the physical pixels of the region it lies in.
+    double sentX = x;
+    double sentY = y;
+    for (const Region& region : regions_) {
+        const MonitorRect& r = region.logical;
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
+            sentX = r.x + (x - r.x) * region.scale;
+            sentY = r.y + (y - r.y) * region.scale;
+            break;
+        }
+    }
+    ei_device_pointer_motion_absolute(absolute_, sentX, sentY);
     Frame(absolute_);
     return true;
 }
 
 bool EisPointer::Button(std::uint32_t code, bool press)
 {
-    if (!CanSend(buttonsResumed_))
+    if (!CanSend())
         return false;
     ei_device_button_button(buttons_, code, press);
     Frame(buttons_);

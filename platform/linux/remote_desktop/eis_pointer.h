@@ -7,15 +7,18 @@
 
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_desk_layout.h"
 
 struct ei;
 struct ei_device;
+struct ei_seat;
 
 class EisPointer {
 public:
@@ -31,29 +34,46 @@ public:
     EisPointer& operator=(const EisPointer&) = delete;
 
     // The monitors are the absolute device's regions, in the compositor's
-    // logical pixels; X and Y count from the one a Wayland client counts
+    // logical pixels, as are the points moved to; X and Y count from the one a Wayland client counts
     // from (PrimaryOutputIndex).
     DeskLayout Desk() const { return desk_; }
     bool MoveTo(int x, int y);
     bool Button(std::uint32_t code, bool press);
-    // Reads what the server has said (a paused device, new regions, the end).
+    // Reads what the server has said (a paused device, a device replaced
+    // with new regions, the end).
     void Dispatch();
-    // Told once when the server ends the connection or pauses the devices.
+    // The server removed the pointer device while the connection and the
+    // seat stay, and gave no successor yet.
+    bool Withdrawn() const { return !ended_ && absolute_ == nullptr; }
+    // Told once when the server ends the connection or the seat, or leaves
+    // the pointer paused or without a device past a short wait.
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+    // Told when the server has withdrawn the pointer (see Withdrawn), as
+    // soon as that is read.
+    void OnWithdrawn(std::function<void()> handler) { withdrawn_ = std::move(handler); }
 
 private:
     explicit EisPointer(ei* context);
     // Handles the queued events; false once the connection has ended.
     bool HandleEvents();
+    // Handles what comes until both devices can send, for `limit` at most;
+    // false when they cannot.
+    bool AwaitReady(std::chrono::milliseconds limit);
     bool Ready() const;
+    // The monitors from the absolute device's regions.
+    void ReadRegions(ei_device* device);
+    // Drops a device the server removed (or all, at the end).
+    void Release(ei_device* device);
     void Lose(const std::string& reason);
     // False, with the loss told, when the connection has ended or the
-    // device is paused.
-    bool CanSend(bool resumed);
+    // devices stay paused or missing past a short wait.
+    bool CanSend();
     // Sends the events since the last frame as one.
     void Frame(ei_device* device);
 
     ei* ei_;
+    // The first seat, whose capabilities are bound; its end is the end.
+    ei_seat* seat_ = nullptr;
     ei_device* absolute_ = nullptr;
     ei_device* buttons_ = nullptr;
     bool absoluteResumed_ = false;
@@ -61,6 +81,13 @@ private:
     std::uint32_t sequence_ = 0;
     bool ended_ = false;
     DeskLayout desk_;
+    // Each monitor of desk_ with the scale the server reads points in it at.
+    struct Region {
+        MonitorRect logical;
+        double scale = 1;
+    };
+    std::vector<Region> regions_;
     LostHandler lost_;
+    std::function<void()> withdrawn_;
     std::unique_ptr<QSocketNotifier> readable_;
 };

@@ -14,8 +14,6 @@ const QString ScreenCastService = QStringLiteral("org.gnome.Mutter.ScreenCast");
 const QString RemoteDesktopSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 const QString ScreenCastSession = QStringLiteral("org.gnome.Mutter.ScreenCast.Session");
 const QString ScreenCastStream = QStringLiteral("org.gnome.Mutter.ScreenCast.Stream");
-const DBusTarget DisplayConfig{QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-                               QStringLiteral("org.gnome.Mutter.DisplayConfig")};
 
 // How long the stream may take to come up after Start.
 constexpr int StreamStartMilliseconds = 5000;
@@ -129,7 +127,7 @@ bool OpenMutterSession(QDBusConnection& bus, MutterSession& opened, std::string&
 } // namespace
 
 MutterPointerWay::MutterPointerWay(QDBusConnection bus, MutterSession session)
-    : bus_(std::move(bus)), monitorsChanged_(bus_, DisplayConfig, QStringLiteral("MonitorsChanged"), [this] { MonitorsChanged(); })
+    : bus_(std::move(bus)), monitorsChanged_(bus_, GnomeDisplayConfig, QStringLiteral("MonitorsChanged"), [this] { MonitorsChanged(); })
 {
     reopenSoon_.setSingleShot(true);
     reopenSoon_.setInterval(ReopenAfterChangeMilliseconds);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ public:
     bool MoveTo(int, int) { return false; }
     bool Button(std::uint32_t, bool) { return false; }
     void Dispatch() {}
+    bool Withdrawn() const { return false; }
 };
 #endif
 
@@ -425,32 +427,86 @@ PortalPointerWay::PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string 
                                    std::unique_ptr<EisPointer> eis)
     : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size), eis_(std::move(eis))
 {
-    // The user may stop the sharing from the desktop's indicator, the
-    // desktop may end it, and the portal may go away (a restart): each ends
-    // the session.
-    std::string error;
-    bus_->AddMatch(SignalRule(SessionInterface, "Closed", session_), error);
-    bus_->OnMessage([this](DBusMessage* message) {
-        if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
-            Lost("the desktop closed the remote-control session; press Stat to ask it again");
-        else if (PortalLeft(message))
-            Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
-    });
+    Watch();
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
     if (eis_ == nullptr)
         Notify("NotifyPointerMotion", {0.0, 0.0});
+}
+
+void PortalPointerWay::Watch()
+{
+    // The user may stop the sharing from the desktop's indicator, the
+    // desktop may end it, and the portal may go away (a restart): each ends
+    // the session.
+    std::string error;
+    bus_->AddMatch(SignalRule(SessionInterface, "Closed", session_), error);
+    // Mutter keeps the input server's pointer when a monitor is only
+    // scaled, with regions that no longer hold; where GNOME's display
+    // settings are in sight (a program outside a sandbox), their change
+    // renews the session too.
+    const QByteArray displayConfig = GnomeDisplayConfig.interface.toUtf8();
+    if (eis_ != nullptr)
+        bus_->AddMatch(SignalRule(displayConfig.constData(), "MonitorsChanged", GnomeDisplayConfig.path.toStdString()), error);
+    bus_->OnMessage([this, displayConfig](DBusMessage* message) {
+        if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
+            Lost("the desktop closed the remote-control session; press Stat to ask it again");
+        else if (PortalLeft(message))
+            Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
+        else if (eis_ != nullptr && IsDBusSignal(message, displayConfig.constData(), "MonitorsChanged")) {
+            renewWanted_ = true;
+            RenewSoon();
+        }
+    });
 #ifdef CLICKER_HAVE_LIBEI
-    else
-        eis_->OnLost([this](const std::string& reason) { Lost(reason); });
+    if (eis_ == nullptr)
+        return;
+    eis_->OnLost([this](const std::string& reason) { Lost(reason); });
+    // Renewed at once rather than with the next record: the new session's
+    // pointer is new to the desktop's windows, and events sent at once after
+    // it appears reach no window. Not from inside the connection's own
+    // handler, which the renewal replaces.
+    eis_->OnWithdrawn([this] { RenewSoon(); });
 #endif
+}
+
+void PortalPointerWay::Renew()
+{
+    std::string reason;
+    renewWanted_ = false;
+    renewing_ = true;
+    std::unique_ptr<PortalPointerWay> next = PortalOpening(reason).Open();
+    renewing_ = false;
+    if (next == nullptr || next->eis_ == nullptr) {
+        Lost("the desktop's monitors changed and a new remote-control session could not start" +
+             (reason.empty() ? std::string() : ": " + reason));
+        return;
+    }
+    // The old session's end is no longer heard; the new one is served on
+    // the connection that started it.
+    bus_->OnMessage(nullptr);
+    eis_.reset();
+    EndPortalSession(*bus_, session_);
+    next->bus_->OnMessage(nullptr);
+    bus_ = std::move(next->bus_);
+    session_ = std::exchange(next->session_, std::string());
+    stream_ = next->stream_;
+    size_ = next->size_;
+    eis_ = std::move(next->eis_);
+    Watch();
+    // A change told while this session started may have come after it.
+    if (renewWanted_)
+        RenewSoon();
 }
 
 PortalPointerWay::~PortalPointerWay()
 {
     eis_.reset();
+    // A way whose session another took over has nothing to end.
+    if (bus_ == nullptr)
+        return;
     bus_->OnMessage(nullptr);
     EndPortalSession(*bus_, session_);
 }
@@ -481,12 +537,27 @@ DeskLayout PortalPointerWay::ReadDesk()
 
 void PortalPointerWay::BeginRecord()
 {
-    if (eis_ != nullptr)
-        eis_->Dispatch();
+    if (eis_ == nullptr || renewing_)
+        return;
+    eis_->Dispatch();
+    RenewIfWanted();
+}
+
+void PortalPointerWay::RenewSoon()
+{
+    QTimer::singleShot(0, &lossContext_, [this] { RenewIfWanted(); });
+}
+
+void PortalPointerWay::RenewIfWanted()
+{
+    if (eis_ != nullptr && !renewing_ && (renewWanted_ || eis_->Withdrawn()))
+        Renew();
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
+    if (renewing_)
+        return true;
     if (eis_ != nullptr)
         return eis_->MoveTo(target.x, target.y);
     return Notify("NotifyPointerMotionAbsolute", {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
@@ -494,6 +565,8 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (renewing_)
+        return true;
     if (eis_ != nullptr)
         return eis_->Button(code, press);
     return Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});

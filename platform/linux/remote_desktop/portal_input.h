@@ -43,6 +43,16 @@ private:
     // False when the portal answered with an error or not at all: the
     // session no longer serves, and the way is lost.
     bool Notify(const char* method, std::vector<DBusArg> args);
+    // Listens for the end of session_, and of its input connection, and
+    // for GNOME's monitor changes.
+    void Watch();
+    // The input server withdrew the pointer when the monitors changed
+    // (Mutter 48 gives no successor), or GNOME's monitors changed: a new
+    // session, through the kept grant (no dialog), gives a new pointer on
+    // the monitors as they are now.
+    void Renew();
+    void RenewSoon();
+    void RenewIfWanted();
 
     std::unique_ptr<PrivateBus> bus_;
     std::string session_;
@@ -51,6 +61,10 @@ private:
     std::unique_ptr<EisPointer> eis_;
     // What a deferred loss report is tied to: it goes with the way.
     QObject lossContext_;
+    // While a new session starts, in an event loop where a running click's
+    // timer may fire: its events have nowhere to go and are dropped.
+    bool renewing_ = false;
+    bool renewWanted_ = false;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the

@@ -19,38 +19,6 @@ second_log=$SYSTEM_TEST_TMP/meta-1.log
 
 MUTTER_MORE_MONITORS=1280x1024 start_compositor mutter 1920x1080
 
-display_config() { # METHOD ARGS...
-    gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
-        --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
-}
-
-# Applies the logical monitors $1, each "X Y SCALE PRIMARY CONNECTOR MODE"
-# (commas between them), and waits until Mutter reports them so.
-change_monitors() { # MONITORS
-    local serial monitor x y scale primary connector mode config="" want="" now
-    serial=$(display_config GetCurrentState | sed -n 's/^(uint32 \([0-9]*\),.*/\1/p')
-    IFS=, read -ra monitors <<<"$1"
-    for monitor in "${monitors[@]}"; do
-        read -r x y scale primary connector mode <<<"$monitor"
-        config+="${config:+, }($x, $y, $scale, uint32 0, $primary, [('$connector', '$mode', @a{sv} {})])"
-        want+="$x $y $scale $primary $connector,"
-    done
-    display_config ApplyMonitorsConfig "$serial" 1 "[$config]" '@a{sv} {}' >/dev/null || fail "Mutter refused the monitors $1"
-    wait_for 10 monitors_are "$want" || fail "after the change Mutter reports the monitors '$(current_monitors)', want '$want'"
-    # The program hears of it over the bus; nothing outside shows when.
-    sleep 1
-}
-
-# The logical monitors Mutter reports: "X Y SCALE PRIMARY CONNECTOR," each.
-current_monitors() {
-    display_config GetCurrentState |
-        grep -o "([0-9-]*, [0-9-]*, [0-9.]*, [a-z0-9 ]*, \(true\|false\), \[('[^']*'" |
-        sed -E "s/^\(([0-9-]+), ([0-9-]+), ([0-9.]+), [a-z0-9 ]+, (true|false), \[\('([^']*)'/\1 \2 \3 \4 \5/" |
-        sort -k5 | tr '\n' ,
-}
-
-monitors_are() { [ "$(current_monitors)" = "$1" ]; }
-
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window on the primary monitor is $NATIVE_SIZE, want 1920 1080"
 spawn PROGRAM "$build/Project1"

@@ -14,7 +14,7 @@ window=$PROGRAM_WINDOW
 # Run length 0: the run goes on until the window is closed.
 set_run "$window" 20 0
 click_control "$window" Button1
-wait_for 5 grep -q '^press 1 500 550 ' "$log" || fail "the run did not click the target"
+wait_for 5 grep -q "^press 1 $(design_point) " "$log" || fail "the run did not click the target"
 # Closed in the middle of the run, a few clicks in.
 wait_for 5 lines_reach "$log" 0 10 press || fail "the run stopped before it was closed"
 

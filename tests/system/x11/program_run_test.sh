@@ -21,11 +21,12 @@ click_control "$window" Button1
 wait_for 5 pointer_at 437 611 || fail "position test: pointer at $(pointer_position), want 437 611"
 [ ! -s "$log" ] || fail "position test: the target got clicks: $(cat "$log")"
 
-# A run clicks the target at the point.
-type_click_run "$window" 500 550
+# A run clicks the target (around the first point) at the point.
+read -r home_x home_y <<<"$(design_point)"
+type_click_run "$window" "$home_x" "$home_y"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-expect_click_run "$log" 0 500 550
+expect_click_run "$log" 0 "$home_x" "$home_y"
 
 # A bad X: the message box titled Project1; the pointer stays, no run starts.
 : >"$log"
@@ -42,8 +43,8 @@ screenshot "$shots/error.png"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
 wait_for 5 sh -c '! xdotool search --onlyvisible --name "^Project1\$"' || fail "the message box did not close"
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after the message"
-type_into "$window" Edit1 500
+type_into "$window" Edit1 "$home_x"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-wait_for 5 pointer_at 500 550 || fail "after the message, a press left the pointer at $(pointer_position)"
+wait_for 5 pointer_at "$home_x" "$home_y" || fail "after the message, a press left the pointer at $(pointer_position)"
 echo "PASS: position test exact, run clicked $RUN_PRESSES times, bad X shown in a box titled Project1"

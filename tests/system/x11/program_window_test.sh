@@ -61,7 +61,8 @@ screenshot "$shots/window.png"
 
 # A press and drag on the bare surface (below the check box) starts a drag
 # that nothing accepts; afterwards the window still answers: a position test
-# carries the pointer to (500, 550).
+# carries the pointer to the fields' first point.
+read -r home_x home_y <<<"$(design_point)"
 read_client_geometry "$window"
 xdotool mousemove --sync $((CLIENT_X + 60)) $((CLIENT_Y + CLIENT_H - 6)) mousedown 1
 xdotool mousemove_relative --sync 30 0 mousemove_relative --sync -- -200 -100 mouseup 1
@@ -69,7 +70,7 @@ wait_for 5 grep -q "starting drag" "$program_log" || fail "a press on the bare s
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended after a drag on its surface"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-wait_for 5 pointer_at 500 550 || fail "after the drag, a press of Stat left the pointer at $(pointer_position)"
+wait_for 5 pointer_at "$home_x" "$home_y" || fail "after the drag, a press of Stat left the pointer at $(pointer_position)"
 # The program handled the release before the press of Stat.
 ! grep -q "sending XdndDrop" "$program_log" || fail "the drag was dropped somewhere"
 
@@ -88,9 +89,9 @@ wait_for 10 drags_started 10 || true
 wait_quiet "$program_log" 500 10 || true
 drags=$(($(grep -c "starting drag" "$program_log") - drags_before))
 [ "$drags" -ge 10 ] || fail "a run on the bare surface started $drags drags, want one per click"
-type_into "$window" Edit1 500
-type_into "$window" Edit2 550
+type_into "$window" Edit1 "$home_x"
+type_into "$window" Edit2 "$home_y"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-wait_for 5 pointer_at 500 550 || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
+wait_for 5 pointer_at "$home_x" "$home_y" || fail "after a run on its own surface, a press left the pointer at $(pointer_position)"
 echo "PASS: window '$caption' at $designed (left top width height), above a later window, answers after a drag and after a run on its own surface"

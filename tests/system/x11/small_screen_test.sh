@@ -19,4 +19,5 @@ fitted=$(design_place_fitted 1024 768)
 [ "$outer" = "$fitted" ] || fail "outer frame is '$outer', want '$fitted'"
 click_control "$window" CheckBox1
 click_control "$window" Button1
-wait_for 5 pointer_at 500 550 || fail "a position test from the moved window left the pointer at $(pointer_position)"
+# shellcheck disable=SC2046 # "X Y" are two arguments
+wait_for 5 pointer_at $(design_point) || fail "a position test from the moved window left the pointer at $(pointer_position)"
