@@ -229,7 +229,10 @@ start_gnome_portal() {
     spawn PERMISSION_STORE "${DESKTOP_RUN[@]}" /usr/libexec/xdg-permission-store 2>"$SYSTEM_TEST_TMP/permission-store.log"
     follow_into_desktop PERMISSION_STORE
     wait_for 10 bus_has_name org.freedesktop.impl.portal.PermissionStore || fail "the permission store did not start"
-    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland \
+    # Its Wayland traffic goes into its log (WAYLAND_DEBUG): the dialog is a
+    # native window that X tools cannot see, and the trace is what tells
+    # when it is up for keys and which keys reached it (dialog_state).
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland WAYLAND_DEBUG=1 \
         spawn GNOME_PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal-gnome 2>"$SYSTEM_TEST_TMP/gnome-portal.log"
     follow_into_desktop GNOME_PORTAL
     wait_for 20 bus_has_name org.freedesktop.impl.portal.desktop.gnome ||
@@ -271,6 +274,8 @@ start_portal_proxy() { # NAME SOCKET [RULE...]
 # Build $build's program as NAME on the proxy at SOCKET; what it says goes
 # into $SYSTEM_TEST_TMP/NAME.err.
 start_portal_program() { # NAME SOCKET
+    # The dialog this start may bring is traced after this line.
+    DIALOG_FROM=$(line_count "$SYSTEM_TEST_TMP/gnome-portal.log")
     DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
 }
 
@@ -279,43 +284,91 @@ consent_asked_after() { # N
     [ "$(grep -c 'member=Start' "$PORTAL_ASKED" || true)" -gt "$1" ]
 }
 
+# The consent dialog traced in GNOME's back end's log after line
+# $DIALOG_FROM: "none" before it is made; "shown" while it is not yet up
+# for keys; "ready" once its toplevel has been configured with a size and a
+# state (Mutter's focus: activated), the back end has acked that and drawn
+# after it; "closed" once the back end has destroyed it.
+dialog_state() {
+    awk -v from="$DIALOG_FROM" '
+        NR <= from { next }
+        / -> xdg_wm_base#[0-9]+\.get_xdg_surface\(/ { n = split($0, w, /[ (),]+/); xdg = w[n - 2]; surface = w[n - 1] }
+        xdg != "" && index($0, " -> " xdg ".get_toplevel(") { n = split($0, w, /[ (),]+/); toplevel = w[n - 1]; state = "shown" }
+        toplevel != "" && index($0, toplevel ".configure(") && /\([1-9][0-9]*, [1-9][0-9]*, array\[[1-9]/ { state = "configured" }
+        state == "configured" && index($0, " -> " xdg ".ack_configure(") { state = "acked" }
+        state == "acked" && index($0, " -> " surface ".commit()") { state = "ready" }
+        toplevel != "" && index($0, " -> " toplevel ".destroy()") { state = "closed"; toplevel = "" }
+        END { print state == "" ? "none" : state == "configured" || state == "acked" ? "shown" : state }
+    ' "$SYSTEM_TEST_TMP/gnome-portal.log"
+}
+
+dialog_is() { # STATE
+    [ "$(dialog_state)" = "$1" ]
+}
+
+# Succeeds once the back end's keyboard has had key CODE (evdev) pressed
+# after line $DIALOG_FROM of its trace.
+dialog_took_key() { # CODE
+    awk -v from="$DIALOG_FROM" -v code="$1" '
+        NR > from && /wl_keyboard#[0-9]+\.key\(/ { n = split($0, w, /[ (),]+/); if (w[n - 2] == code && w[n - 1] == 1) seen = 1 }
+        END { exit !seen }
+    ' "$SYSTEM_TEST_TMP/gnome-portal.log"
+}
+
+# Waits until the dialog program NAME brought is up for keys.
+wait_dialog_ready() { # NAME
+    wait_for 60 dialog_is ready || fail "$1: the consent dialog did not come up for keys (it is $(dialog_state))"
+}
+
 # Starts the program as start_portal_program does and waits for the dialog
-# it brings: the back end's Start, then a moment for the window to come up
-# (on a busy machine it can take longer: grant_dialog tries again).
+# it brings: the back end's Start, then the dialog up for keys.
 start_portal_program_until_dialog() { # NAME SOCKET
     local calls
     calls=$(grep -c 'member=Start' "$PORTAL_ASKED" || true)
     start_portal_program "$1" "$2"
     wait_for 30 consent_asked_after "$calls" || fail "$1: the portal asked no consent"
-    # The dialog is a native window of GNOME's portal, which X tools cannot
-    # see: nothing tells when it has come up and takes keys. A key sent
-    # before is lost, and a Share without the switch before it grants no
-    # pointer: PORTAL_DIALOG_SECONDS is the wait.
-    sleep "${PORTAL_DIALOG_SECONDS:-3}"
+    wait_dialog_ready "$1"
 }
 
 # The dialog's keys (X keysyms): Shift, Escape, Alt+i (Allow Remote
-# Interaction), Alt+s (Share).
+# Interaction), Alt+s (Share); and the evdev codes of i and s, as the back
+# end's keyboard gets them.
 PORTAL_KEY_SHIFT=ffe1 PORTAL_KEY_ESCAPE=ff1b PORTAL_KEY_ALLOW=ffe9+69 PORTAL_KEY_SHARE=ffe9+73
+PORTAL_CODE_ALLOW=23 PORTAL_CODE_SHARE=31
 
 # Types STEPs (mutter_keys') into the dialog. Each session's keyboard is a
-# new device whose first key is lost: a Shift goes first.
+# new device, made by its first key: the back end binds it only after that
+# key, which is lost, so a Shift goes first. The pause after it cannot be
+# watched for, since the keys of one session go in one mutter_keys run; a
+# key lost in it shows in the back end's trace (dialog_took_key) and is
+# typed again.
 answer_dialog() { # STEP...
     "$build/mutter_keys" key "$PORTAL_KEY_SHIFT" wait 300 "$@" || fail "the keys did not reach Mutter: $*"
 }
 
-# Grants the dialog program NAME brought: the switch, a moment for the
-# dialog to take it, then Share; the program's window goes into $window.
+# Grants the dialog program NAME brought: the switch, typed until the back
+# end has taken it (a Share without it grants no pointer), then Share,
+# typed until the dialog closes; the program's window goes into $window.
 grant_dialog() { # NAME
-    local attempt
+    local attempt switched pid
+    pid=$(eval echo "\$SPAWNED_$1")
     window=
-    for attempt in 1 2 3; do
-        answer_dialog key "$PORTAL_KEY_ALLOW" wait 1000 key "$PORTAL_KEY_SHARE"
-        ! window=$(wait_window "$(design caption)" 10) || break
-        kill -0 "$(eval echo "\$SPAWNED_$1")" 2>/dev/null || fail "$1: the program ended: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    wait_dialog_ready "$1"
+    for switched in 1 2 3; do
+        answer_dialog key "$PORTAL_KEY_ALLOW"
+        ! wait_for 10 dialog_took_key "$PORTAL_CODE_ALLOW" || break
     done
-    [ -n "$window" ] || fail "$1: no window after $attempt answers: $(cat "$SYSTEM_TEST_TMP/$1.err")"
-    echo "$1: granted (answered $attempt times)"
+    dialog_took_key "$PORTAL_CODE_ALLOW" || fail "$1: the dialog ($(dialog_state)) did not take the switch in $switched tries"
+    for attempt in 1 2 3; do
+        answer_dialog key "$PORTAL_KEY_SHARE"
+        ! wait_for 10 dialog_is closed || break
+    done
+    dialog_is closed || fail "$1: the dialog is $(dialog_state) after $attempt Shares (Share taken: $(dialog_took_key "$PORTAL_CODE_SHARE" && echo yes || echo no))"
+    window=$(wait_window "$(design caption)" 30) || {
+        kill -0 "$pid" 2>/dev/null || fail "$1: the program ended after the grant: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+        fail "$1: no window after the grant: $(cat "$SYSTEM_TEST_TMP/$1.err")"
+    }
+    echo "$1: granted (the switch typed $switched times, Share $attempt times)"
 }
 
 # Succeeds when build $1 has libei built in (where the build found it): it
