@@ -31,29 +31,8 @@ start_portal_proxy PROXY "$program_bus" --talk=org.freedesktop.portal.Desktop --
 start_native_window "$build/wayland_click_target" "$log" --maximized
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
-# Under load the dialog now and then loses the switch's key and grants no
-# pointer, and the program ends saying so: it is started again, with a
-# longer wait for the dialog (refusal is the dialog test's case, not this
-# one's).
-window=
-for attempt in 1 2 3; do
-    start_portal_program_until_dialog GRANTED "$program_bus"
-    # On a busy machine the dialog can take longer to take keys: each new
-    # start waits a second more.
-    sleep "$attempt"
-    for answer in 1 2 3; do
-        answer_dialog key "$PORTAL_KEY_ALLOW" wait 1000 key "$PORTAL_KEY_SHARE"
-        ! window=$(wait_window "$(design caption)" 10) || break 2
-        kill -0 "$SPAWNED_GRANTED" 2>/dev/null || break
-    done
-    echo "start $attempt, answered $answer times: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
-    kill "$SPAWNED_GRANTED" 2>/dev/null || true
-    wait "$SPAWNED_GRANTED" || true
-    grep -q 'did not grant the pointer' "$SYSTEM_TEST_TMP/GRANTED.err" ||
-        fail "no window after the grant: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
-done
-[ -n "$window" ] || fail "the dialog granted no pointer in $attempt tries"
-echo "granted (started $attempt times, answered $answer times)"
+start_portal_program_until_dialog GRANTED "$program_bus"
+grant_dialog GRANTED
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1
 
