@@ -444,18 +444,18 @@ void PortalPointerWay::Watch()
     std::string error;
     bus_->AddMatch(SignalRule(SessionInterface, "Closed", session_), error);
     // Mutter keeps the input server's pointer when a monitor is only
-    // scaled, with regions that no longer hold; where GNOME's display
-    // settings are in sight (a program outside a sandbox), their change
-    // renews the session too.
+    // scaled, with regions that no longer hold, and the Notify calls'
+    // stream stops taking events when the monitors change; where GNOME's
+    // display settings are in sight (a program outside a sandbox), their
+    // change renews the session.
     const QByteArray displayConfig = GnomeDisplayConfig.interface.toUtf8();
-    if (eis_ != nullptr)
-        bus_->AddMatch(SignalRule(displayConfig.constData(), "MonitorsChanged", GnomeDisplayConfig.path.toStdString()), error);
+    bus_->AddMatch(SignalRule(displayConfig.constData(), "MonitorsChanged", GnomeDisplayConfig.path.toStdString()), error);
     bus_->OnMessage([this, displayConfig](DBusMessage* message) {
         if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
             Lost("the desktop closed the remote-control session; press Stat to ask it again");
         else if (PortalLeft(message))
             Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
-        else if (eis_ != nullptr && IsDBusSignal(message, displayConfig.constData(), "MonitorsChanged")) {
+        else if (IsDBusSignal(message, displayConfig.constData(), "MonitorsChanged")) {
             renewWanted_ = true;
             RenewSoon();
         }
@@ -479,7 +479,7 @@ void PortalPointerWay::Renew()
     renewing_ = true;
     std::unique_ptr<PortalPointerWay> next = PortalOpening(reason).Open();
     renewing_ = false;
-    if (next == nullptr || next->eis_ == nullptr) {
+    if (next == nullptr) {
         Lost("the desktop's monitors changed and a new remote-control session could not start" +
              (reason.empty() ? std::string() : ": " + reason));
         return;
@@ -537,9 +537,10 @@ DeskLayout PortalPointerWay::ReadDesk()
 
 void PortalPointerWay::BeginRecord()
 {
-    if (eis_ == nullptr || renewing_)
+    if (renewing_)
         return;
-    eis_->Dispatch();
+    if (eis_ != nullptr)
+        eis_->Dispatch();
     RenewIfWanted();
 }
 
@@ -550,7 +551,7 @@ void PortalPointerWay::RenewSoon()
 
 void PortalPointerWay::RenewIfWanted()
 {
-    if (eis_ != nullptr && !renewing_ && (renewWanted_ || eis_->Withdrawn()))
+    if (!renewing_ && (renewWanted_ || (eis_ != nullptr && eis_->Withdrawn())))
         Renew();
 }
 
