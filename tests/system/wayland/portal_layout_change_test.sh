@@ -2,15 +2,16 @@
 # Project1 through the real desktop portal with GNOME's own back end on
 # headless Mutter (the dialog granted by keystrokes) while GNOME's monitors
 # change under the running program: a second monitor is switched on left of
-# the shared one (which moves off the origin), the shared one is scaled, and
-# the second one is switched off again. After each change a typed point lands
+# the shared one (which moves off the origin), the shared one is scaled
+# (where libei is built in), and the second one is switched off again. After each change a typed point lands
 # where it would for a program started on that layout (X and Y count from the
 # shared monitor's corner), corners too, and a click run clicks there at its
 # rate; nothing tells the user of a loss. A build with libei goes through the
 # compositor's input server, whose pointer Mutter withdraws when a monitor
 # moves (and keeps, with regions no longer true, when one is only scaled):
 # the program then starts a new session through the kept grant, with no
-# dialog.
+# dialog. So does a build without libei, whose Notify calls' stream takes no
+# more events once the monitors change.
 #   portal_layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -60,10 +61,18 @@ expect_layout "at start" 500 550 437 611 437 611 1919 1079 1919 1079
 change_monitors "1280 0 1.0 true $primary,0 0 1.0 false $other"
 expect_layout "another monitor left of the shared one" 700 300 \
     300 400 300 400 0 0 0 0 1919 1079 1919 1079 -100 50 0 50
-change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
-expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
+# The portal's Notify calls take a point in the stream's physical pixels,
+# and the portal tells the stream's size, not its scale: only the libei way
+# (whose regions carry the scale) follows a monitor that is only scaled.
+if build_has_libei "$build"; then
+    change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
+    expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
+else
+    echo "the shared monitor scaled: not tried, the Notify calls cannot know a monitor's scale"
+fi
 change_monitors "0 0 1.0 true $primary"
-# The native window keeps its size from the scaled monitor: 960 by 540.
+# The native window keeps its size from the scaled monitor, 960 by 540,
+# where it was scaled.
 expect_layout "the other monitor off" 800 300 959 0 959 0 123 456 123 456
 kill -0 "$SPAWNED_GRANTED" 2>/dev/null || fail "the program ended: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
 [ ! -s "$SYSTEM_TEST_TMP/GRANTED.err" ] || fail "the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
