@@ -803,16 +803,26 @@ read_client_geometry() {
 # Prints the pointer position as "X Y" (left of or above the primary
 # monitor, on a desk of several, they are negative).
 pointer_position() {
-    xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/'
+    local location
+    # Read here, not by sed: the tests ask this every tenth of a second
+    # while they wait, and each process costs on a busy machine.
+    location=$(xdotool getmouselocation) && [[ "$location" =~ ^x:(-?[0-9]+)\ y:(-?[0-9]+) ]] || return 1
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 
 # Sets CENTRE_X CENTRE_Y: the root position of the centre of control $2 of
 # window $1. Fails when the window is gone.
 read_control_centre() { # WINDOW CONTROL
-    local x y
-    design_answer control "$2"
-    read -r x y <<<"$DESIGN_ANSWER"
     read_client_geometry "$1" || return 1
+    client_control_centre "$2"
+}
+
+# As read_control_centre, in the window whose inner area
+# read_client_geometry read last.
+client_control_centre() { # CONTROL
+    local x y
+    design_answer control "$1"
+    read -r x y <<<"$DESIGN_ANSWER"
     CENTRE_X=$((CLIENT_X + x))
     CENTRE_Y=$((CLIENT_Y + y))
 }
@@ -893,18 +903,44 @@ window_focused() { # WINDOW
 # pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
 # "(X, Y): root GOT, want WANT;" each).
 type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
-    local tx ty ex ey want got
+    local tx ty ex ey want got at keys_x keys_y edit1 edit2 stat
+    local -a sync
     TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
     click_control "$1" CheckBox1
+    at="$CENTRE_X $CENTRE_Y"
+    # The window keeps the focus the tick gave it: nothing else is clicked
+    # until the last point.
+    wait_for 2 window_focused "$1" || true
     while read -r tx ty ex ey; do
         [ -n "$tx" ] || continue
-        type_into "$1" Edit1 "$tx"
-        type_into "$1" Edit2 "$ty"
-        click_control "$1" Button1
+        keys_x=$(number_keys "$tx")
+        keys_y=$(number_keys "$ty")
+        # Each point is one xdotool start (on a busy machine a start costs a
+        # tenth of a second): a click into X, its keys, a click into Y, its
+        # keys, a click on Stat, as type_into and click_control do them one
+        # by one. The window stays put while the points are typed.
+        read_client_geometry "$1" || fail "window $1 is gone"
+        client_control_centre Edit1
+        edit1="$CENTRE_X $CENTRE_Y"
+        client_control_centre Edit2
+        edit2="$CENTRE_X $CENTRE_Y"
+        client_control_centre Button1
+        stat="$CENTRE_X $CENTRE_Y"
+        # The pointer stands where the last point sent it: a move to where
+        # it stands makes no motion for --sync to wait for.
+        sync=(--sync)
+        [ "$at" != "$edit1" ] || sync=()
+        # shellcheck disable=SC2086 # "X Y" are two arguments, the keys one each
+        xdotool mousemove "${sync[@]}" $edit1 click 1 \
+            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
+            mousemove --sync $edit2 click 1 \
+            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_y \
+            mousemove --sync $stat click 1
         want="$(($3 + ex)) $(($4 + ey))"
         # shellcheck disable=SC2086 # "X Y" are two arguments
         wait_for 3 pointer_at $want || true
         got=$(pointer_position)
+        at=$got
         TYPED_TOTAL=$((TYPED_TOTAL + 1))
         if [ "$got" != "$want" ]; then
             TYPED_MISSED=$((TYPED_MISSED + 1))
@@ -912,6 +948,19 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
         fi
     done <<<"$2"
     click_control "$1" CheckBox1
+}
+
+# The key names that type whole number $1, for xdotool's key (a command
+# may follow its keys; type takes every word after it for its text).
+number_keys() { # NUMBER
+    local i key keys=()
+    [[ "$1" =~ ^-?[0-9]+$ ]] || fail "not a whole number: '$1'"
+    for ((i = 0; i < ${#1}; i++)); do
+        key=${1:i:1}
+        [ "$key" != - ] || key=minus
+        keys+=("$key")
+    done
+    echo "${keys[*]}"
 }
 
 # Types the click period and the run length, in ms, into window $1's fields.

@@ -46,16 +46,13 @@ targets_on() {
         "$((left + 957)) 211" "$((left + 501)) $((height - 2))"
 }
 
-# Clicks each target once: a move, then a left click where it went; waits
-# until window log LOG has seen as many presses.
+# Clicks each target once: a move, then a left click where it went, all in
+# one start of the probe; waits until window log LOG has seen as many presses.
 click_targets() { # LOG POINT...
-    local log=$1 point
+    local log=$1
     shift
-    for point in "$@"; do
-        # shellcheck disable=SC2086
-        "$probe" move $point >/dev/null
-        "$probe" click left >/dev/null
-    done
+    # shellcheck disable=SC2046 # each "X Y" is two arguments
+    "$probe" tap $(printf '%s ' "$@") >/dev/null
     wait_for 5 lines_reach "$log" 0 $# press || true
 }
 
@@ -71,8 +68,11 @@ check_window() { # PROGRAM OUTPUT
     [ "$kind" != kwin ] || "$probe" move $((outputs[i] + 100)) 100 >/dev/null
     [ "$program" != qt_click_target ] || screen=(--screen "${names[i]}")
     start_native_window "$build/$program" "$log" --fullscreen "${screen[@]}"
-    # sway may open it where the focus was before: it is put in its place.
-    [ "$kind" != sway ] || swaymsg "[pid=$SPAWNED_NATIVE] move container to output ${names[i]}, fullscreen enable" >/dev/null
+    # sway may open it where the focus was before: it is put in its place,
+    # once sway has a window of that process (a Qt window says it is ready
+    # before sway maps it: swaymsg then finds none).
+    [ "$kind" != sway ] || wait_for 5 swaymsg "[pid=$SPAWNED_NATIVE] move container to output ${names[i]}, fullscreen enable" ||
+        fail "sway shows no window of $program"
     # Qt may show the window at a size of its own before full screen.
     wait_for 5 grep -q "^ready $width $height\$" "$log" || fail "$program is $NATIVE_SIZE, want $width $height"
     mapfile -t targets < <(targets_on "${outputs[i]}" | tr ' ' '\n' | paste -d' ' - -)
