@@ -903,44 +903,16 @@ window_focused() { # WINDOW
 # pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
 # "(X, Y): root GOT, want WANT;" each).
 type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
-    local tx ty ex ey want got at keys_x keys_y edit1 edit2 stat
-    local -a sync
+    local tx ty ex ey want got
     TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
     click_control "$1" CheckBox1
-    at="$CENTRE_X $CENTRE_Y"
-    # The window keeps the focus the tick gave it: nothing else is clicked
-    # until the last point.
-    wait_for 2 window_focused "$1" || true
     while read -r tx ty ex ey; do
         [ -n "$tx" ] || continue
-        keys_x=$(number_keys "$tx")
-        keys_y=$(number_keys "$ty")
-        # Each point is one xdotool start (on a busy machine a start costs a
-        # tenth of a second): a click into X, its keys, a click into Y, its
-        # keys, a click on Stat, as type_into and click_control do them one
-        # by one. The window stays put while the points are typed.
-        read_client_geometry "$1" || fail "window $1 is gone"
-        client_control_centre Edit1
-        edit1="$CENTRE_X $CENTRE_Y"
-        client_control_centre Edit2
-        edit2="$CENTRE_X $CENTRE_Y"
-        client_control_centre Button1
-        stat="$CENTRE_X $CENTRE_Y"
-        # The pointer stands where the last point sent it: a move to where
-        # it stands makes no motion for --sync to wait for.
-        sync=(--sync)
-        [ "$at" != "$edit1" ] || sync=()
-        # shellcheck disable=SC2086 # "X Y" are two arguments, the keys one each
-        xdotool mousemove "${sync[@]}" $edit1 click 1 \
-            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
-            mousemove --sync $edit2 click 1 \
-            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_y \
-            mousemove --sync $stat click 1
+        press_stat_at "$1" "$tx" "$ty"
         want="$(($3 + ex)) $(($4 + ey))"
         # shellcheck disable=SC2086 # "X Y" are two arguments
         wait_for 3 pointer_at $want || true
         got=$(pointer_position)
-        at=$got
         TYPED_TOTAL=$((TYPED_TOTAL + 1))
         if [ "$got" != "$want" ]; then
             TYPED_MISSED=$((TYPED_MISSED + 1))
@@ -948,6 +920,39 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
         fi
     done <<<"$2"
     click_control "$1" CheckBox1
+}
+
+# Types whole numbers X and Y into the X and Y fields of window $1 and
+# presses Stat, in one xdotool start (on a busy machine a start costs a
+# tenth of a second): a click into X, its keys, a click into Y, its keys, a
+# click on Stat, as type_into and click_control do them one by one. While
+# keys would not go to the window, a click into X comes first on its own,
+# and the focus the window manager gives on it is waited for.
+press_stat_at() { # WINDOW X Y
+    local keys_x keys_y edit1 edit2 stat
+    local -a sync=(--sync)
+    keys_x=$(number_keys "$2")
+    keys_y=$(number_keys "$3")
+    if ! window_focused "$1"; then
+        click_control "$1" Edit1
+        wait_for 2 window_focused "$1" || true
+    fi
+    read_client_geometry "$1" || fail "window $1 is gone"
+    client_control_centre Edit1
+    edit1="$CENTRE_X $CENTRE_Y"
+    client_control_centre Edit2
+    edit2="$CENTRE_X $CENTRE_Y"
+    client_control_centre Button1
+    stat="$CENTRE_X $CENTRE_Y"
+    # A move to where the pointer stands makes no motion for --sync to wait for.
+    # shellcheck disable=SC2086 # "X Y" are two arguments, the keys one each
+    ! pointer_at $edit1 || sync=()
+    # shellcheck disable=SC2086
+    xdotool mousemove "${sync[@]}" $edit1 click 1 \
+        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
+        mousemove --sync $edit2 click 1 \
+        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_y \
+        mousemove --sync $stat click 1
 }
 
 # The key names that type whole number $1, for xdotool's key (a command

@@ -153,9 +153,7 @@ click_run_at() { # WINDOW LOG X Y
 expect_landing() { # X Y LOG WX WY WHEN
     local from seen box
     from=$(line_count "$3")
-    type_into "$window" Edit1 "$1"
-    type_into "$window" Edit2 "$2"
-    click_control "$window" Button1
+    press_stat_at "$window" "$1" "$2"
     wait_for 5 seen_at "$3" "$4" "$5" || true
     seen=$(lines_after "$3" "$from" motion enter | pixels | tail -1)
     if [ "$seen" != "$4 $5" ]; then
