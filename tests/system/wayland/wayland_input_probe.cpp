@@ -51,8 +51,10 @@ int Click(InputServices& services, int count, char** args)
 }
 
 // A move and a left click at each point, in one start: a compositor may
-// take a tenth of a second to answer a new client (KWin 5.27 does), and a
-// test of many points would spend most of its time on that.
+// take a while to answer a new client (KWin 5.27 reads the client's program
+// file twice, by its path and through /proc, before it offers its fake
+// input; opening the services connects twice, wlroots' way tried first),
+// and a test of many points would spend most of its time on that.
 int Tap(InputServices& services, int count, char** args)
 {
     std::vector<ScreenPoint> points;
