@@ -923,33 +923,22 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
 }
 
 # Types whole numbers X and Y into the X and Y fields of window $1 and
-# presses Stat, in one xdotool start (on a busy machine a start costs a
-# tenth of a second): a click into X, its keys, a click into Y, its keys, a
-# click on Stat, as type_into and click_control do them one by one. While
-# keys would not go to the window, a click into X comes first on its own,
-# and the focus the window manager gives on it is waited for.
+# presses Stat: the click into X and the wait for the focus it gives, as in
+# type_into, then in one xdotool start (on a busy machine a start costs a
+# tenth of a second) the keys, a click into Y, its keys and a click on Stat,
+# as type_into and click_control do them one by one.
 press_stat_at() { # WINDOW X Y
-    local keys_x keys_y edit1 edit2 stat
-    local -a sync=(--sync)
+    local keys_x keys_y edit2 stat
     keys_x=$(number_keys "$2")
     keys_y=$(number_keys "$3")
-    if ! window_focused "$1"; then
-        click_control "$1" Edit1
-        wait_for 2 window_focused "$1" || true
-    fi
-    read_client_geometry "$1" || fail "window $1 is gone"
-    client_control_centre Edit1
-    edit1="$CENTRE_X $CENTRE_Y"
+    click_control "$1" Edit1
+    wait_for 2 window_focused "$1" || true
     client_control_centre Edit2
     edit2="$CENTRE_X $CENTRE_Y"
     client_control_centre Button1
     stat="$CENTRE_X $CENTRE_Y"
-    # A move to where the pointer stands makes no motion for --sync to wait for.
     # shellcheck disable=SC2086 # "X Y" are two arguments, the keys one each
-    ! pointer_at $edit1 || sync=()
-    # shellcheck disable=SC2086
-    xdotool mousemove "${sync[@]}" $edit1 click 1 \
-        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
+    xdotool key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
         mousemove --sync $edit2 click 1 \
         key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_y \
         mousemove --sync $stat click 1
