@@ -175,6 +175,21 @@ seen_at() { # LOG X Y
     [ "$(last_position "$1")" = "$2 $3" ]
 }
 
+# Runs a sway command (swaymsg's arguments); fails with sway's answer when
+# sway refuses it (swaymsg ends with 2 and says why only in its output).
+sway_command() { # ARGUMENT...
+    local answer
+    answer=$(swaymsg "$@" 2>&1) || fail "sway refused '$*': $answer"
+}
+
+# Runs sway command COMMAND on the window of process PID once sway shows it:
+# a native window hears its first size before sway has mapped it (Qt's
+# before it has even made its surface).
+sway_window_command() { # PID COMMAND
+    wait_for 10 swaymsg "[pid=$1] nop" || fail "sway shows no window of process $1 for '$2'"
+    sway_command "[pid=$1] $2"
+}
+
 # Stops what start_compositor started, by pid: the compositor (its XWayland
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
