@@ -36,6 +36,9 @@ else
     [ "$("$build/kde_outputs" list | tr '\n' ,)" = "$want" ] ||
         fail "KWin's outputs are $("$build/kde_outputs" list | tr '\n' ,), want $want"
 fi
+# Each click comes from a probe run of its own: the seat keeps a pointer
+# between them, so that the windows keep theirs.
+hold_seat_pointer "$probe"
 
 # The targets on the output whose left edge is at $1: its corners, the typed
 # point users saw go wrong, and points across it.

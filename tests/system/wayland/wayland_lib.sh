@@ -117,6 +117,16 @@ start_native_window() {
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
+# A pointer kept on the seat from now on by PROBE (wayland_input_probe
+# hold), as a desk's own mouse would be; the headless compositors have none.
+# Without it the seat's pointer comes and goes with each probe run, and a
+# click of a run can reach a busy window before it has bound the pointer
+# that run brought: it is lost. Start it once the outputs are in place.
+hold_seat_pointer() { # PROBE
+    spawn SEAT_POINTER "$1" hold >"$SYSTEM_TEST_TMP/seat-pointer.log"
+    wait_for 10 grep -qx held "$SYSTEM_TEST_TMP/seat-pointer.log" || fail "the probe did not keep a pointer on the seat"
+}
+
 # On compositor KIND (start_compositor) with one 1920x1080 output: the
 # native window full screen, logging to LOG, and the program's window over
 # it once it has settled; sets PROGRAM_WINDOW.
