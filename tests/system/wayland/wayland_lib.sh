@@ -239,7 +239,7 @@ PORTAL
     printf '%s\n' '[preferred]' 'default=clickertest' >"$SYSTEM_TEST_TMP/portal-config/xdg-desktop-portal/portals.conf"
     XDG_DESKTOP_PORTAL_DIR=$portals XDG_CURRENT_DESKTOP=clickertest XDG_CONFIG_HOME=$SYSTEM_TEST_TMP/portal-config \
         spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
-    follow_into_desktop PORTAL
+    follow_into_desktop PORTAL "$SYSTEM_TEST_TMP/portal.log"
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
 
@@ -252,19 +252,19 @@ start_gnome_portal() {
     mkdir -p "$config/xdg-desktop-portal"
     printf '%s\n' '[preferred]' 'default=gnome' >"$config/xdg-desktop-portal/portals.conf"
     spawn PERMISSION_STORE "${DESKTOP_RUN[@]}" /usr/libexec/xdg-permission-store 2>"$SYSTEM_TEST_TMP/permission-store.log"
-    follow_into_desktop PERMISSION_STORE
+    follow_into_desktop PERMISSION_STORE "$SYSTEM_TEST_TMP/permission-store.log"
     wait_for 10 bus_has_name org.freedesktop.impl.portal.PermissionStore || fail "the permission store did not start"
     # Its Wayland traffic goes into its log (WAYLAND_DEBUG): the dialog is a
     # native window that X tools cannot see, and the trace is what tells
     # when it is up for keys and which keys reached it (dialog_state).
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland WAYLAND_DEBUG=1 \
         spawn GNOME_PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal-gnome 2>"$SYSTEM_TEST_TMP/gnome-portal.log"
-    follow_into_desktop GNOME_PORTAL
+    follow_into_desktop GNOME_PORTAL "$SYSTEM_TEST_TMP/gnome-portal.log"
     wait_for 20 bus_has_name org.freedesktop.impl.portal.desktop.gnome ||
         fail "GNOME's portal back end did not start: $(tail -3 "$SYSTEM_TEST_TMP/gnome-portal.log")"
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_CONFIG_HOME=$config \
         spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
-    follow_into_desktop PORTAL
+    follow_into_desktop PORTAL "$SYSTEM_TEST_TMP/portal.log"
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
 
