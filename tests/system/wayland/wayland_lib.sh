@@ -105,15 +105,13 @@ expect_loss_box() { # WHAT REASON
 }
 
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
-# wayland_click_target), waited for until it is shown; its size goes into
-# NATIVE_SIZE ("W H").
+# wayland_click_target), waited for until it is shown (full screen or
+# maximized where asked); its size goes into NATIVE_SIZE ("W H").
 start_native_window() {
     local program=$1 log=$2
     shift 2
     spawn NATIVE "$program" --output "$log" "$@"
     wait_for 10 grep -q '^ready' "$log" || fail "the native window did not appear"
-    # The compositor may first show it at a size of its own choosing.
-    sleep 0.3
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
