@@ -1,11 +1,14 @@
-// Calls sent without waiting over D-Bus, to a service that answers late or
-// not at all, over a private peer-to-peer connection (no bus needed): no
-// more than the bound are ever unanswered, they arrive in the order sent,
-// and a service that stops answering is still reported.
+// Calls sent without waiting over D-Bus, to a service that answers late,
+// not at all, or with an error, over a private peer-to-peer connection (no
+// bus needed): no more than the bound are ever unanswered, they arrive in
+// the order sent, and a service that refuses or stops answering is still
+// reported.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusServer>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
@@ -14,9 +17,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/private_bus.h"
 
 namespace {
 
@@ -40,6 +44,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() == QLatin1String("Refused"))
+            return QDBusConnection(connection).send(message.createErrorReply(QStringLiteral("test.Error.Refused"), QStringLiteral("no such stream")));
         if (message.member() != QLatin1String("Event"))
             return QDBusConnection(connection).send(message.createReply());
         std::lock_guard lock(mutex_);
@@ -98,17 +104,16 @@ struct PeerService {
                 address = server->address();
             },
             Qt::BlockingQueuedConnection);
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToPeer(address, QStringLiteral("slow-peer")));
+        client = PrivateBus::Connect(error, address.toStdString());
         // Qt holds a new peer's first calls until the server has taken the
         // connection, and calls arriving while it hands the held ones on can
         // overtake them. One answered call first leaves nothing held, so the
         // order the test sees is the order the sender keeps.
-        if (client->isConnected())
-            client->call(QDBusMessage::createMethodCall(QString(), QStringLiteral("/slow"), QStringLiteral("test.Slow"), QStringLiteral("Ping")));
+        if (client != nullptr)
+            client->Call(nullptr, "/slow", "test.Slow", "Ping", {}, DBusReplyMilliseconds, error);
     }
     ~PeerService()
     {
-        QDBusConnection::disconnectFromPeer(QStringLiteral("slow-peer"));
         client.reset();
         QThread* here = QThread::currentThread();
         QMetaObject::invokeMethod(
@@ -126,29 +131,39 @@ struct PeerService {
     QThread thread;
     QDBusServer* server = nullptr;
     QString address;
-    std::unique_ptr<QDBusConnection> client;
+    std::string error;
+    std::unique_ptr<PrivateBus> client;
 };
 
-const DBusTarget Slow{QString(), QStringLiteral("/slow"), QStringLiteral("test.Slow")};
+void SendEvent(DBusSender& sender, const char* method, int n, std::vector<std::string>& errors)
+{
+    sender.Send(nullptr, "/slow", "test.Slow", method, {std::int32_t{n}},
+                [&errors](const std::string& name, const std::string& text) { errors.push_back(name + ": " + text); });
+}
+
+void WaitUntilAnswered(const DBusSender& sender, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (sender.Unanswered() > 0 && waited.elapsed() < ms)
+        App().processEvents(QEventLoop::AllEvents, 10);
+}
 
 TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
 {
     PeerService peer(20);
-    ASSERT_TRUE(peer.client->isConnected()) << peer.client->lastError().message().toStdString();
-    std::vector<QString> errors;
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
     {
         DBusSender sender(*peer.client);
         constexpr int Calls = 200;
         std::size_t mostUnanswered = 0;
         for (int n = 0; n < Calls; ++n) {
-            sender.Send(Slow, QStringLiteral("Event"), {n}, [&errors](const QDBusError& error) { errors.push_back(DBusErrorText(error)); });
+            SendEvent(sender, "Event", n, errors);
             mostUnanswered = std::max(mostUnanswered, sender.Unanswered());
         }
         EXPECT_LE(mostUnanswered, MaxUnansweredDBusCalls);
-        QElapsedTimer waited;
-        waited.start();
-        while (sender.Unanswered() > 0 && waited.elapsed() < 5000)
-            App().processEvents(QEventLoop::AllEvents, 10);
+        WaitUntilAnswered(sender, 5000);
         EXPECT_EQ(sender.Unanswered(), 0U);
         std::vector<int> sent(Calls);
         for (int n = 0; n < Calls; ++n)
@@ -156,25 +171,58 @@ TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
         EXPECT_EQ(peer.service.Arrived(), sent);
     }
     EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
-    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST(DBusSender, ServiceThatNeverAnswersIsReportedAfterTheReplyTime)
 {
     PeerService peer(-1);
-    ASSERT_TRUE(peer.client->isConnected());
-    std::vector<QString> errors;
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
     DBusSender sender(*peer.client);
     QElapsedTimer waited;
     waited.start();
     for (std::size_t n = 0; n <= MaxUnansweredDBusCalls; ++n)
-        sender.Send(Slow, QStringLiteral("Event"), {static_cast<int>(n)}, [&errors](const QDBusError& error) { errors.push_back(DBusErrorText(error)); });
-    // The last send waited for the oldest reply, which never came (the bus
-    // library's timers are coarse), and that is reported.
-    EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds * 3 / 4);
+        SendEvent(sender, "Event", static_cast<int>(n), errors);
+    // The last send waited for the oldest reply, which never came, and that
+    // is reported.
+    EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds);
     ASSERT_FALSE(errors.empty());
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("reply"))) << errors.front().toStdString();
+    EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
     EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
+}
+
+// With fewer calls than the bound nothing waits in a send: the event loop
+// must report the silence on its own.
+TEST(DBusSender, SilenceIsReportedFromTheEventLoopWhenNoSendWaits)
+{
+    PeerService peer(-1);
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
+    DBusSender sender(*peer.client);
+    QElapsedTimer waited;
+    waited.start();
+    SendEvent(sender, "Event", 1, errors);
+    EXPECT_LT(waited.elapsed(), DBusReplyMilliseconds / 2);
+    WaitUntilAnswered(sender, DBusReplyMilliseconds * 2);
+    EXPECT_EQ(sender.Unanswered(), 0U);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
+}
+
+// An error reply goes to its own call's handler with the error's name, and
+// the calls around it are not reported.
+TEST(DBusSender, ErrorReplyIsReportedWithItsNameAndText)
+{
+    PeerService peer(5);
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
+    DBusSender sender(*peer.client);
+    SendEvent(sender, "Event", 1, errors);
+    SendEvent(sender, "Refused", 2, errors);
+    SendEvent(sender, "Event", 3, errors);
+    WaitUntilAnswered(sender, 2000);
+    EXPECT_EQ(errors, std::vector<std::string>{"test.Error.Refused: no such stream"});
 }
 
 } // namespace
