@@ -239,8 +239,16 @@ void DBusSender::Send(const char* service, const std::string& path, const char* 
         const dbus_uint32_t oldest = unanswered_.front().serial;
         const auto gone = [this, oldest] { return unanswered_.empty() || unanswered_.front().serial != oldest; };
         bus_.ReadUntil(gone, static_cast<int>(std::max<qint64>(0, unanswered_.front().sentMs + DBusReplyMilliseconds - clock_.elapsed())));
-        if (!gone())
-            TimeUp();
+        if (gone())
+            continue;
+        // No reply comes over a lost connection.
+        if (!dbus_connection_get_is_connected(bus_.connection_))
+            while (!unanswered_.empty()) {
+                InFlight call = std::move(unanswered_.front());
+                unanswered_.pop_front();
+                call.onError(DBUS_ERROR_DISCONNECTED, "the connection to the session bus was lost");
+            }
+        TimeUp();
     }
     DBusMessagePtr call = MethodCall(service, path, interface, method, args);
     dbus_uint32_t serial = 0;

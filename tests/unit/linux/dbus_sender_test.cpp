@@ -174,40 +174,39 @@ TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A service that never answers is reported after the reply time, whether
+// the last send waits for the oldest reply (the bound reached) or nothing
+// waits and the event loop must notice the silence on its own.
 TEST(DBusSender, ServiceThatNeverAnswersIsReportedAfterTheReplyTime)
 {
-    PeerService peer(-1);
-    ASSERT_NE(peer.client, nullptr) << peer.error;
-    std::vector<std::string> errors;
-    DBusSender sender(*peer.client);
-    QElapsedTimer waited;
-    waited.start();
-    for (std::size_t n = 0; n <= MaxUnansweredDBusCalls; ++n)
-        SendEvent(sender, "Event", static_cast<int>(n), errors);
-    // The last send waited for the oldest reply, which never came, and that
-    // is reported.
-    EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
-    EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
-}
-
-// With fewer calls than the bound nothing waits in a send: the event loop
-// must report the silence on its own.
-TEST(DBusSender, SilenceIsReportedFromTheEventLoopWhenNoSendWaits)
-{
-    PeerService peer(-1);
-    ASSERT_NE(peer.client, nullptr) << peer.error;
-    std::vector<std::string> errors;
-    DBusSender sender(*peer.client);
-    QElapsedTimer waited;
-    waited.start();
-    SendEvent(sender, "Event", 1, errors);
-    EXPECT_LT(waited.elapsed(), DBusReplyMilliseconds / 2);
-    WaitUntilAnswered(sender, DBusReplyMilliseconds * 2);
-    EXPECT_EQ(sender.Unanswered(), 0U);
-    ASSERT_EQ(errors.size(), 1U);
-    EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
+    const struct {
+        std::size_t calls;
+        bool sendWaits;
+    } cases[] = {{MaxUnansweredDBusCalls + 1, true}, {1, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.calls);
+        PeerService peer(-1);
+        ASSERT_NE(peer.client, nullptr) << peer.error;
+        std::vector<std::string> errors;
+        DBusSender sender(*peer.client);
+        QElapsedTimer waited;
+        waited.start();
+        for (std::size_t n = 0; n < test.calls; ++n)
+            SendEvent(sender, "Event", static_cast<int>(n), errors);
+        EXPECT_LE(sender.Unanswered(), MaxUnansweredDBusCalls);
+        if (test.sendWaits) {
+            // The last send waited for the oldest reply, which never came.
+            EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds);
+            EXPECT_FALSE(errors.empty());
+        } else {
+            EXPECT_LT(waited.elapsed(), DBusReplyMilliseconds / 2);
+            EXPECT_TRUE(errors.empty());
+        }
+        WaitUntilAnswered(sender, DBusReplyMilliseconds * 2);
+        EXPECT_EQ(sender.Unanswered(), 0U);
+        ASSERT_EQ(errors.size(), test.calls);
+        EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
+    }
 }
 
 // An error reply goes to its own call's handler with the error's name, and
