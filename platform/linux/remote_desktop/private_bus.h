@@ -6,9 +6,11 @@
 // thread, which sends it, wakes on the reply and wakes the caller again:
 // three thread switches and two conversions per call. A way that waits for
 // every reply (the portal's, see portal_input.cpp) spent most of its CPU per
-// click on that. Here the caller writes the call and reads its reply on the
-// socket itself. Messages that arrive meanwhile (signals) stay queued and go
-// to the handler from the window's event loop.
+// click on that; a way that does not wait (GNOME's, see mutter_input.cpp)
+// still paid for the hand-off of every call and the wake-up for every
+// reply on that thread, half its CPU. Here the caller writes the call and
+// reads its reply on the socket itself. Messages that arrive meanwhile
+// (signals) stay queued and go to the handler from the window's event loop.
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
