@@ -34,8 +34,8 @@ public:
     EisPointer& operator=(const EisPointer&) = delete;
 
     // The monitors are the absolute device's regions, in the compositor's
-    // logical pixels, as are the points moved to; X and Y count from the one a Wayland client counts
-    // from (PrimaryOutputIndex).
+    // logical pixels, as are the points moved to; X and Y count from the one
+    // a Wayland client counts from (PrimaryOutputIndex).
     DeskLayout Desk() const { return desk_; }
     bool MoveTo(int x, int y);
     bool Button(std::uint32_t code, bool press);

@@ -179,6 +179,15 @@ std::uint32_t ReadPortalProperty(PrivateBus& bus, const char* name)
     return number;
 }
 
+// Closes a portal session on the way out: waits a little for the reply, so
+// that the call has left before the program does, and ignores it.
+void EndPortalSession(PrivateBus& bus, const std::string& session)
+{
+    constexpr int EndMilliseconds = 1000;
+    std::string error;
+    bus.Call(PortalService, session, SessionInterface, "Close", {}, EndMilliseconds, error);
+}
+
 // Calls a portal method that answers later through a Request object, and
 // waits for that answer, the window's events going on meanwhile. The
 // Request's path is known in advance from the handle token, so the answer
@@ -387,13 +396,6 @@ private:
 };
 
 } // namespace
-
-void EndPortalSession(PrivateBus& bus, const std::string& session)
-{
-    constexpr int EndMilliseconds = 1000;
-    std::string error;
-    bus.Call(PortalService, session, SessionInterface, "Close", {}, EndMilliseconds, error);
-}
 
 PortalPointerWay::PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
                                    std::unique_ptr<EisPointer> eis)

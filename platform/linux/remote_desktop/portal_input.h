@@ -74,7 +74,3 @@ private:
 // portal: this way does not apply. Needs the program's Qt application
 // object.
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
-
-// Closes a portal session on the way out: waits a little for the reply, so
-// that the call has left before the program does, and ignores it.
-void EndPortalSession(PrivateBus& bus, const std::string& session);

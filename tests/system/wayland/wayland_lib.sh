@@ -271,7 +271,7 @@ start_portal_proxy() { # NAME SOCKET [RULE...]
     wait_for 10 test -S "$socket" || fail "the program's bus proxy ($name) did not start"
 }
 
-# Build $build's program as NAME on the proxy at SOCKET; what it says goes
+# Starts $build's program as NAME on the proxy at SOCKET; what it says goes
 # into $SYSTEM_TEST_TMP/NAME.err.
 start_portal_program() { # NAME SOCKET
     # The dialog this start may bring is traced after this line.
