@@ -102,11 +102,16 @@ private:
     std::deque<DBusMessagePtr> held_;
 };
 
-// How many calls a DBusSender leaves unanswered at most: well under the
-// bus's limit of 128 (see DBusSender), which also counts the program's other
-// calls on the same connection; and enough that a service answering in time
-// never makes a sender wait (at 1 ms per event, 32 ms of lag).
-constexpr std::size_t MaxUnansweredDBusCalls = 32;
+// How many calls a DBusSender leaves unanswered at most: under the bus's
+// limit of 128 (see DBusSender) by enough for the program's other calls on
+// the same connection (one blocking call at a time, from the window's
+// thread). A sender that waits holds up the window's timers, and a run loses
+// the ticks that fall due meanwhile; a desktop that is merely slow should
+// not cost clicks. Headless Mutter on a loaded machine stalls for 0.3 to
+// 0.7 s at times (just after a run's first click, for one): at 20 ms per
+// click, press and release, 100 calls are 1 s of lag; at 1 ms per event,
+// 100 ms.
+constexpr std::size_t MaxUnansweredDBusCalls = 100;
 
 // Sends calls on a PrivateBus without waiting for their replies. Calls from
 // one connection arrive in the order sent, so moves and buttons keep their
