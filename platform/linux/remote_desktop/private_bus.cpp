@@ -178,10 +178,19 @@ void PrivateBus::Drain()
         Route(DBusMessagePtr(message));
     // A handler may replace the way, and this connection with it.
     while (!held_.empty()) {
-        const DBusMessagePtr message = std::move(held_.front());
+        const Held held = std::move(held_.front());
         held_.pop_front();
-        if (handler_)
-            handler_(message.get());
+        if (held.onError) {
+            if (held.sender.expired())
+                continue;
+            DBusError error;
+            dbus_error_init(&error);
+            dbus_set_error_from_message(&error, held.message.get());
+            const std::string name = error.name != nullptr ? error.name : "";
+            held.onError(name, TakeDBusError(error));
+        } else if (handler_) {
+            handler_(held.message.get());
+        }
     }
 }
 
@@ -189,11 +198,12 @@ void PrivateBus::Route(DBusMessagePtr message)
 {
     const int type = dbus_message_get_type(message.get());
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) {
-        if (sender_ != nullptr)
-            sender_->Answered(message.get());
+        DBusSender::OnError onError;
+        if (sender_ != nullptr && sender_->Answered(message.get(), onError) && onError)
+            held_.push_back({std::move(message), std::move(onError), sender_->alive_});
         return;
     }
-    held_.push_back(std::move(message));
+    held_.push_back({std::move(message), nullptr, {}});
 }
 
 void PrivateBus::ReadUntil(const std::function<bool()>& done, int timeoutMs)
@@ -265,21 +275,15 @@ void DBusSender::Send(const char* service, const std::string& path, const char* 
         deadline_.start(DBusReplyMilliseconds);
 }
 
-bool DBusSender::Answered(DBusMessage* reply)
+bool DBusSender::Answered(DBusMessage* reply, OnError& onError)
 {
     const dbus_uint32_t serial = dbus_message_get_reply_serial(reply);
     const auto it = std::find_if(unanswered_.begin(), unanswered_.end(), [serial](const InFlight& call) { return call.serial == serial; });
     if (it == unanswered_.end())
         return false;
-    InFlight call = std::move(*it);
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR)
+        onError = std::move(it->onError);
     unanswered_.erase(it);
-    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
-        DBusError error;
-        dbus_error_init(&error);
-        dbus_set_error_from_message(&error, reply);
-        const std::string name = error.name != nullptr ? error.name : "";
-        call.onError(name, TakeDBusError(error));
-    }
     return true;
 }
 

@@ -86,8 +86,8 @@ public:
 private:
     friend class DBusSender;
     explicit PrivateBus(DBusConnection* connection);
-    // Replies go to the sender; other messages read meanwhile wait for the
-    // event loop.
+    // Replies go to the sender; other messages read meanwhile, and the
+    // sender's error replies, wait for the event loop.
     void Route(DBusMessagePtr message);
     // Reads until `done` or `timeoutMs` have passed.
     void ReadUntil(const std::function<bool()>& done, int timeoutMs);
@@ -99,7 +99,16 @@ private:
     QSocketNotifier notifier_;
     std::function<void(DBusMessage*)> handler_;
     DBusSender* sender_ = nullptr;
-    std::deque<DBusMessagePtr> held_;
+    // In the order read: a service that ends a session tells so (a signal)
+    // before it refuses the calls that follow, and the refusal must not be
+    // reported first. An error reply keeps its call's handler, for as long as
+    // its sender lives.
+    struct Held {
+        DBusMessagePtr message;
+        std::function<void(const std::string& name, const std::string& text)> onError;
+        std::weak_ptr<void> sender;
+    };
+    std::deque<Held> held_;
 };
 
 // How many calls a DBusSender leaves unanswered at most: under the bus's
@@ -116,7 +125,8 @@ constexpr std::size_t MaxUnansweredDBusCalls = 100;
 // Sends calls on a PrivateBus without waiting for their replies. Calls from
 // one connection arrive in the order sent, so moves and buttons keep their
 // order. An error reply, or none within DBusReplyMilliseconds, goes to the
-// call's `onError` (with the error's name and text) when it comes, as long
+// call's `onError` (with the error's name and text) from the event loop,
+// after the signals read before it, when it comes, as long
 // as the sender lives: replies to calls still in flight when it is
 // destroyed go nowhere. One sender at a time per connection.
 //
@@ -148,7 +158,9 @@ private:
         OnError onError;
     };
     // Takes the reply to one of its calls; false when it is none of them.
-    bool Answered(DBusMessage* reply);
+    // An error reply's handler goes into `onError`, to be called from the
+    // event loop.
+    bool Answered(DBusMessage* reply, OnError& onError);
     // Reports the calls whose time is up, and waits for the next one's.
     void TimeUp();
 
@@ -156,6 +168,8 @@ private:
     std::deque<InFlight> unanswered_;
     QElapsedTimer clock_;
     QTimer deadline_;
+    // Expires with the sender: held error replies then go nowhere.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 // The text of `error` (its message, else its name), and frees it.

@@ -46,6 +46,12 @@ public:
     {
         if (message.member() == QLatin1String("Refused"))
             return QDBusConnection(connection).send(message.createErrorReply(QStringLiteral("test.Error.Refused"), QStringLiteral("no such stream")));
+        // As a desktop service ends a session: it says so, then refuses the
+        // call that came too late.
+        if (message.member() == QLatin1String("Late")) {
+            QDBusConnection(connection).send(QDBusMessage::createSignal(QStringLiteral("/slow"), QStringLiteral("test.Slow"), QStringLiteral("Closed")));
+            return QDBusConnection(connection).send(message.createErrorReply(QStringLiteral("test.Error.Gone"), QStringLiteral("no such session")));
+        }
         if (message.member() != QLatin1String("Event"))
             return QDBusConnection(connection).send(message.createReply());
         std::lock_guard lock(mutex_);
@@ -221,7 +227,30 @@ TEST(DBusSender, ErrorReplyIsReportedWithItsNameAndText)
     SendEvent(sender, "Refused", 2, errors);
     SendEvent(sender, "Event", 3, errors);
     WaitUntilAnswered(sender, 2000);
+    App().processEvents();
     EXPECT_EQ(errors, std::vector<std::string>{"test.Error.Refused: no such stream"});
+}
+
+// A signal and then an error reply, read from the socket together, reach
+// the program in that order: the session's end is told, not the refusal.
+TEST(DBusSender, ErrorReplyComesAfterTheSignalsReadBeforeIt)
+{
+    PeerService peer(5);
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> heard;
+    peer.client->OnMessage([&heard](DBusMessage* message) {
+        if (IsDBusSignal(message, "test.Slow", "Closed"))
+            heard.push_back("signal Closed");
+    });
+    DBusSender sender(*peer.client);
+    SendEvent(sender, "Late", 1, heard);
+    // Both are in the socket before the program reads either.
+    QThread::msleep(200);
+    QElapsedTimer waited;
+    waited.start();
+    while (heard.size() < 2 && waited.elapsed() < 2000)
+        App().processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(heard, (std::vector<std::string>{"signal Closed", "test.Error.Gone: no such session"}));
 }
 
 } // namespace
