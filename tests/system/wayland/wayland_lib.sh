@@ -175,6 +175,14 @@ seen_at() { # LOG X Y
     [ "$(last_position "$1")" = "$2 $3" ]
 }
 
+# sway's criterion for the program's window: its caption, as a whole (the
+# caption's own regular-expression characters taken literally).
+sway_program_criterion() {
+    local caption
+    caption=$(design caption) || return 1
+    echo "title=\"^$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$caption")\$\""
+}
+
 # Stops what start_compositor started, by pid: the compositor (its XWayland
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
