@@ -175,12 +175,11 @@ seen_at() { # LOG X Y
     [ "$(last_position "$1")" = "$2 $3" ]
 }
 
-# sway's criterion for the program's window: its caption, as a whole (the
-# caption's own regular-expression characters taken literally).
+# sway's criterion for the program's window: its caption, as a whole.
 sway_program_criterion() {
     local caption
     caption=$(design caption) || return 1
-    echo "title=\"^$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$caption")\$\""
+    echo "title=\"^$(regex_literal "$caption")\$\""
 }
 
 # Stops what start_compositor started, by pid: the compositor (its XWayland
