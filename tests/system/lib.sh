@@ -217,12 +217,19 @@ DESKTOP_RUN=()
 
 # After `spawn NAME ... "${DESKTOP_RUN[@]}" PROGRAM...`: SPAWNED_NAME becomes
 # PROGRAM's own pid, not its sandbox's, so that it is the one stopped (and
-# stops cleanly) and its children are found under it.
-follow_into_desktop() { # NAME
-    local outer child
+# stops cleanly) and its children are found under it. LOG, where the spawn
+# sent PROGRAM's errors (and the sandbox's own), is told when it fails: the
+# sandbox ends at once when it cannot be made, and when PROGRAM ends.
+follow_into_desktop() { # NAME [LOG]
+    local outer child status=0 said=""
     [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
     outer=$(eval echo "\$SPAWNED_$1")
-    wait_for 10 pgrep -P "$outer" || fail "$1 did not start in the desktop's sandbox"
+    if ! wait_for 10 pgrep -P "$outer"; then
+        [ -z "${2:-}" ] || said=": $(tail -5 "$2" 2>/dev/null | paste -sd ' ')"
+        process_gone "$outer" || fail "$1 did not start in the desktop's sandbox in 10 s$said"
+        wait "$outer" || status=$?
+        fail "$1 ended in the desktop's sandbox as it started (status $status)$said"
+    fi
     child=$(pgrep -P "$outer" | head -1)
     SYSTEM_TEST_PIDS+=("$child")
     printf -v "SPAWNED_$1" '%s' "$child"
@@ -480,7 +487,7 @@ start_mutter() {
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
             "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
-        follow_into_desktop MUTTER
+        follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
         DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
@@ -495,7 +502,7 @@ start_mutter() {
     else
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" 2>"$SYSTEM_TEST_TMP/mutter.log"
-        follow_into_desktop MUTTER
+        follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
@@ -588,7 +595,7 @@ start_sway() { # [SIZE [SCALE]]
     spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         "${DESKTOP_RUN[@]}" "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
-    follow_into_desktop SWAY
+    follow_into_desktop SWAY "$SYSTEM_TEST_TMP/sway.log"
     wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
     wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
     socket=$(wayland_socket_in "$dir/runtime")
@@ -641,7 +648,7 @@ start_kwin() { # [SIZE [SCALE]]
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
         --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
         --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
-    follow_into_desktop KWIN
+    follow_into_desktop KWIN "$SYSTEM_TEST_TMP/kwin.log"
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
     wait_for 20 test -s "$dir/session.env" || fail "KWin did not start its session: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"

@@ -28,7 +28,7 @@ second_log=$SYSTEM_TEST_TMP/second.log
 start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 program_criterion=$(sway_program_criterion) || fail "no caption from the design"
-swaymsg "for_window [$program_criterion] floating enable" >/dev/null
+sway_command "for_window [$program_criterion] floating enable"
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
@@ -75,7 +75,7 @@ not() { ! "$@"; }
 # edge, 16 from its bottom); that output then shrinks to 1280x720, leaving
 # that place on no output.
 read -r _ _ window_width window_height <<<"$(design form)"
-swaymsg "[$program_criterion] move absolute position $((1280 + 1920 - 100 - window_width)) $((1080 - 16 - window_height))" >/dev/null
+sway_command "[$program_criterion] move absolute position $((1280 + 1920 - 100 - window_width)) $((1080 - 16 - window_height))"
 wait_for 10 not on_first_output 1280 720 ||
     fail "sway did not move the window to the first output's bottom right: it stands at $WINDOW_AT"
 swaymsg output HEADLESS-1 mode 1280x720 >/dev/null
