@@ -514,9 +514,21 @@ start_mutter() {
 # released, all at the point, the first to the last within the run, and then
 # none for half a second. Waits for the run to begin and to end. Sets
 # RUN_PRESSES.
+#
+# The target reads each press some time after the program sent it: a
+# compositor that stalls hands on what queued meanwhile in one burst (on a
+# loaded machine Mutter stalls for a quarter of a second and more just after
+# the run's first press, by the times it gives the events). So the run is not
+# taken as over before its length has passed since its first press, and the
+# last press may come as much later as the longest stall seen in the run
+# (the largest gap between presses, less one period): the program's ticks
+# never bunch, so a stall shows as such a gap. A run that goes on clicking,
+# or whose clicks drift late press by press, still fails.
 expect_click_run() { # LOG FROM X Y
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall period length
+    read -r period length < <(click_run_setting)
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
+    sleep "$(awk -v ms="$length" 'BEGIN { printf "%.3f", ms / 1000 }')"
     # Half a second without a line is 25 periods: a run that had not ended
     # would have clicked in it.
     wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
@@ -527,11 +539,12 @@ expect_click_run() { # LOG FROM X Y
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-    first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
-    last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
-    echo "first to last click: $(((last - first) / 1000)) ms"
-    read -r _ length < <(click_run_setting)
-    [ $((last - first)) -le $((length * 1000)) ] || fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run"
+    read -r first last stall < <(awk -v period="$period" '
+        $1 == "press" { if (n++ == 0) first = $5; else if ($5 - t - period * 1000 > stall) stall = $5 - t - period * 1000; t = $5 }
+        END { print first, t, stall + 0 }' <<<"$clicks")
+    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms"
+    [ $((last - first)) -le $((length * 1000 + stall)) ] ||
+        fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"
     RUN_PRESSES=$presses
 }
 
