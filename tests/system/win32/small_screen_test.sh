@@ -13,7 +13,7 @@ start_wine
 start_window_probe "$probe"
 caption=$(design caption)
 spawn PROGRAM "$WINE" "$program"
-wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
+wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$(regex_literal "$caption")\$" || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")
 read -r left top width height <<<"$(design_place_fitted 1024 768)"
