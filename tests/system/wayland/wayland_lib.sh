@@ -110,6 +110,10 @@ expect_loss_box() { # WHAT REASON
 start_native_window() {
     local program=$1 log=$2
     shift 2
+    # A log used again (a window on an output that came back) must not
+    # show the last window's ready line: the new window empties it when it
+    # opens it, maybe after that line was seen.
+    : >"$log"
     spawn NATIVE "$program" --output "$log" "$@"
     wait_for 10 grep -q '^ready' "$log" || fail "the native window did not appear"
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
