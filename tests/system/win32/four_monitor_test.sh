@@ -19,7 +19,8 @@ start_openbox
 start_wine
 add_cjk_font_names
 # The recorder stands around the left monitor's run point (and no typed
-# point); it starts while the program does.
+# point); it starts while the program does, and is ready before the first
+# typed point (a Wine program that starts meanwhile can move the cursor).
 log=$SYSTEM_TEST_TMP/clicks.log
 start_recorder "$recorder" "$LEFT_TARGET_X" "$LEFT_TARGET_Y" "$LEFT_TARGET_W" "$LEFT_TARGET_H" "$log"
 start_program_and_probe "$program" "$probe"
@@ -33,10 +34,10 @@ place=$(window_place "$caption")
 [ "$place" = "window \"$caption\" at $left,$top size ${width}x$height visible 1" ] || fail "the window stands as: $place"
 
 echo "== typed points on every monitor, in gaps and far off"
+recorder_ready "$log"
 drive_four_monitor_points "$window"
 
 echo "== a click run on the left monitor"
-recorder_ready "$log"
 run_clicks_on_left_monitor "$window" "$log" "left down"
 screenshot "$shots/four-monitors-wine-$build.png"
 presses=$(lines_after "$log" 1 "left down" | wc -l)

@@ -12,9 +12,6 @@ use_build "$build" "$probe" "$recorder"
 start_xvfb "$size"
 start_openbox
 start_wine
-# The recorder takes only clicks: it starts while the probe runs its moves.
-log=$SYSTEM_TEST_TMP/clicks.log
-start_recorder "$recorder" 300 200 400 300 "$log"
 check_build_code "$probe"
 
 echo "== cursor moves at $size"
@@ -27,6 +24,8 @@ grep -qx "screen $width x $height" "$moves" || fail "Wine's screen is not $size"
 [ "$status" -eq 0 ] || fail "moves missed their target pixels (status $status)"
 
 echo "== button codes 0 1 2 3 4 8 over a window"
+log=$SYSTEM_TEST_TMP/clicks.log
+start_recorder "$recorder" 300 200 400 300 "$log"
 recorder_ready "$log"
 x=517 y=383
 wine_run 30 "$probe" buttons "$x" "$y" || fail "the probe could not put the cursor on ($x, $y)"
