@@ -217,12 +217,19 @@ DESKTOP_RUN=()
 
 # After `spawn NAME ... "${DESKTOP_RUN[@]}" PROGRAM...`: SPAWNED_NAME becomes
 # PROGRAM's own pid, not its sandbox's, so that it is the one stopped (and
-# stops cleanly) and its children are found under it.
-follow_into_desktop() { # NAME
-    local outer child
+# stops cleanly) and its children are found under it. LOG, where the spawn
+# sent PROGRAM's errors (and the sandbox's own), is told when it fails: the
+# sandbox ends at once when it cannot be made, and when PROGRAM ends.
+follow_into_desktop() { # NAME [LOG]
+    local outer child status=0 said=""
     [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
     outer=$(eval echo "\$SPAWNED_$1")
-    wait_for 10 pgrep -P "$outer" || fail "$1 did not start in the desktop's sandbox"
+    if ! wait_for 10 pgrep -P "$outer"; then
+        [ -z "${2:-}" ] || said=": $(tail -5 "$2" 2>/dev/null | paste -sd ' ')"
+        process_gone "$outer" || fail "$1 did not start in the desktop's sandbox in 10 s$said"
+        wait "$outer" || status=$?
+        fail "$1 ended in the desktop's sandbox as it started (status $status)$said"
+    fi
     child=$(pgrep -P "$outer" | head -1)
     SYSTEM_TEST_PIDS+=("$child")
     printf -v "SPAWNED_$1" '%s' "$child"
@@ -489,7 +496,7 @@ start_mutter() {
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
             "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
-        follow_into_desktop MUTTER
+        follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
         wait_for 20 test -s "$env_file" || fail "Mutter did not start its session"
         DISPLAY=$(sed -n 's/^DISPLAY=//p' "$env_file")
         XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$env_file")
@@ -504,7 +511,7 @@ start_mutter() {
     else
         spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" 2>"$SYSTEM_TEST_TMP/mutter.log"
-        follow_into_desktop MUTTER
+        follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
@@ -516,9 +523,21 @@ start_mutter() {
 # released, all at the point, the first to the last within the run, and then
 # none for half a second. Waits for the run to begin and to end. Sets
 # RUN_PRESSES.
+#
+# The target reads each press some time after the program sent it: a
+# compositor that stalls hands on what queued meanwhile in one burst (on a
+# loaded machine Mutter stalls for a quarter of a second and more just after
+# the run's first press, by the times it gives the events). So the run is not
+# taken as over before its length has passed since its first press, and the
+# last press may come as much later as the longest stall seen in the run
+# (the largest gap between presses, less one period): the program's ticks
+# never bunch, so a stall shows as such a gap. A run that goes on clicking,
+# or whose clicks drift late press by press, still fails.
 expect_click_run() { # LOG FROM X Y
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall period length
+    read -r period length < <(click_run_setting)
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
+    sleep "$(awk -v ms="$length" 'BEGIN { printf "%.3f", ms / 1000 }')"
     # Half a second without a line is 25 periods: a run that had not ended
     # would have clicked in it.
     wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
@@ -529,11 +548,12 @@ expect_click_run() { # LOG FROM X Y
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
-    first=$(awk '$1 == "press" { print $5; exit }' <<<"$clicks")
-    last=$(awk '$1 == "press" { t = $5 } END { print t }' <<<"$clicks")
-    echo "first to last click: $(((last - first) / 1000)) ms"
-    read -r _ length < <(click_run_setting)
-    [ $((last - first)) -le $((length * 1000)) ] || fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run"
+    read -r first last stall < <(awk -v period="$period" '
+        $1 == "press" { if (n++ == 0) first = $5; else if ($5 - t - period * 1000 > stall) stall = $5 - t - period * 1000; t = $5 }
+        END { print first, t, stall + 0 }' <<<"$clicks")
+    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms"
+    [ $((last - first)) -le $((length * 1000 + stall)) ] ||
+        fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"
     RUN_PRESSES=$presses
 }
 
@@ -597,7 +617,7 @@ start_sway() { # [SIZE [SCALE]]
     spawn SWAY env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         "${DESKTOP_RUN[@]}" "${run_as[@]}" sway -c "$dir/config" 2>"$SYSTEM_TEST_TMP/sway.log"
-    follow_into_desktop SWAY
+    follow_into_desktop SWAY "$SYSTEM_TEST_TMP/sway.log"
     wait_for 20 wayland_socket_in "$dir/runtime" || fail "sway did not start: $(tail -5 "$SYSTEM_TEST_TMP/sway.log")"
     wait_for 20 test -s "$dir/runtime/x-display" || fail "sway started no XWayland"
     socket=$(wayland_socket_in "$dir/runtime")
@@ -650,7 +670,7 @@ start_kwin() { # [SIZE [SCALE]]
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \
         --height "$(awk -v n="${size#*x}" -v s="$scale" 'BEGIN { print int(n / s) }')" --scale "$scale" --xwayland \
         --exit-with-session "$dir/session" 2>"$SYSTEM_TEST_TMP/kwin.log"
-    follow_into_desktop KWIN
+    follow_into_desktop KWIN "$SYSTEM_TEST_TMP/kwin.log"
     wait_for 20 test -S "$dir/runtime/wayland-kwin" || fail "KWin did not start: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"
     export WAYLAND_DISPLAY=$dir/runtime/wayland-kwin
     wait_for 20 test -s "$dir/session.env" || fail "KWin did not start its session: $(tail -5 "$SYSTEM_TEST_TMP/kwin.log")"

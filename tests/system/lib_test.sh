@@ -5,7 +5,8 @@
 # or broken 32-bit Wine, choosing native 32-bit code or emulation, the
 # emulator's namespace, the program an emulated process runs, asking the
 # design once, whether typed keys reach a window, reading a log after a
-# line, waiting, stopping by pid, and fixtures shared by several tests.
+# line, waiting, stopping by pid, fixtures shared by several tests, and
+# following a program into a desktop's sandbox.
 #   lib_test.sh
 source "$(dirname "$0")/lib.sh"
 fake=$SYSTEM_TEST_TMP/fake
@@ -272,6 +273,26 @@ output=$(bash -c 'source "$0"; fixture_use "$1"' "$lib" "$fixture") || status=$?
 [ "$status" = "$SKIP_STATUS" ] && [ "$output" = "SKIP: no such machine here" ] ||
     fail "a test of a skipped fixture: status $status, '$output'"
 fixture_stop "$fixture"
+
+echo "== follow_into_desktop: the program in the sandbox, else why the sandbox ended, from its log"
+# A sandbox that runs its command as its child, as bwrap does, and one that
+# cannot be made.
+printf '#!/bin/sh\n"$@"\nexit $?\n' >"$fake/sandbox"
+printf '#!/bin/sh\necho "sandbox: cannot mount /proc" >&2\nexit 1\n' >"$fake/no-sandbox"
+chmod +x "$fake/sandbox" "$fake/no-sandbox"
+while IFS='|' read -r sandbox program want; do
+    status=0
+    output=$(bash -c 'source "$0"; DESKTOP_RUN=("$1")
+        spawn PROGRAM "${DESKTOP_RUN[@]}" sh -c "$2" 2>"$SYSTEM_TEST_TMP/program.log"
+        follow_into_desktop PROGRAM "$SYSTEM_TEST_TMP/program.log"
+        wait_for 5 prints sleep ps -o comm= -p "$SPAWNED_PROGRAM"; ps -o comm= -p "$SPAWNED_PROGRAM"' \
+        "$lib" "$fake/$sandbox" "$program" 2>&1) || status=$?
+    [ "$output" = "$want" ] || fail "$program in $sandbox: follow_into_desktop said '$output' (status $status), want '$want'"
+done <<'CASES'
+sandbox|exec sleep 300|sleep
+no-sandbox|exec sleep 300|FAIL: PROGRAM ended in the desktop's sandbox as it started (status 1): sandbox: cannot mount /proc
+sandbox|echo no display here >&2; exit 3|FAIL: PROGRAM ended in the desktop's sandbox as it started (status 3): no display here
+CASES
 
 echo "== design asks once and keeps the answer"
 printf '#!/bin/sh\necho "$*" >>"%s"\necho "answer to $*"\n' "$fake/asked" >"$fake/design-tool"

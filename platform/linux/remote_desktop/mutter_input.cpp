@@ -1,19 +1,20 @@
 #include "platform/linux/remote_desktop/mutter_input.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
 
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/linux_startup_lines.h"
 
 namespace {
 
-const QString RemoteDesktopService = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
-const QString ScreenCastService = QStringLiteral("org.gnome.Mutter.ScreenCast");
-const QString RemoteDesktopSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
-const QString ScreenCastSession = QStringLiteral("org.gnome.Mutter.ScreenCast.Session");
-const QString ScreenCastStream = QStringLiteral("org.gnome.Mutter.ScreenCast.Stream");
+constexpr const char* RemoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* ScreenCastService = "org.gnome.Mutter.ScreenCast";
+constexpr const char* RemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* ScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* ScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 
 // How long the stream may take to come up after Start.
 constexpr int StreamStartMilliseconds = 5000;
@@ -25,59 +26,102 @@ constexpr int MonitorsChangeMilliseconds = 1000;
 // of telling the change.
 constexpr int ReopenAfterChangeMilliseconds = 200;
 
-DBusTarget SessionTarget(const QString& session)
+// Reads one property; the reply's variant is opened into `value`.
+DBusMessagePtr ReadProperty(PrivateBus& bus, const char* service, const std::string& path, const char* interface, const char* name,
+                            DBusMessageIter& value)
 {
-    return {RemoteDesktopService, session, RemoteDesktopSession};
+    std::string error;
+    DBusMessagePtr reply = bus.Call(service, path, DBUS_INTERFACE_PROPERTIES, "Get", {std::string(interface), std::string(name)},
+                                    DBusReplyMilliseconds, error);
+    DBusMessageIter args;
+    if (reply == nullptr || !dbus_message_iter_init(reply.get(), &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
+        return nullptr;
+    dbus_message_iter_recurse(&args, &value);
+    return reply;
 }
 
-DBusTarget StreamTarget(const QString& stream)
+bool StreamSizeNow(PrivateBus& bus, const std::string& stream, ScreenSize& size)
 {
-    return {ScreenCastService, stream, ScreenCastStream};
+    DBusMessageIter parameters;
+    const DBusMessagePtr reply = ReadProperty(bus, ScreenCastService, stream, ScreenCastStream, "Parameters", parameters);
+    bool sized = false;
+    if (reply != nullptr)
+        ForEachDictEntry(&parameters, [&](const char* key, DBusMessageIter* value) {
+            if (std::strcmp(key, "size") == 0)
+                sized = ReadDBusSize(value, size);
+        });
+    return sized;
 }
 
-bool StreamSizeNow(const QDBusConnection& bus, const QString& stream, ScreenSize& size)
+std::string SessionIdOf(PrivateBus& bus, const std::string& session)
 {
-    const QVariant parameters = ReadDBusProperty(bus, StreamTarget(stream), QStringLiteral("Parameters"));
-    return SizeFromDBusDict(qdbus_cast<QVariantMap>(parameters), QStringLiteral("size"), size);
+    DBusMessageIter id;
+    const DBusMessagePtr reply = ReadProperty(bus, RemoteDesktopService, session, RemoteDesktopSession, "SessionId", id);
+    if (reply == nullptr || dbus_message_iter_get_arg_type(&id) != DBUS_TYPE_STRING)
+        return {};
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(&id, &text);
+    return text;
 }
 
 // Calls `method` and takes the object path it returns.
-bool CallForPath(const QDBusConnection& bus, const DBusTarget& target, const QString& method, const QList<QVariant>& args,
-                 QString& path, QString& error)
+bool CallForPath(PrivateBus& bus, const char* service, const std::string& path, const char* interface, const char* method,
+                 const std::vector<DBusArg>& args, std::string& result, std::string& error)
 {
-    QDBusMessage reply;
-    if (!CallDBus(bus, target, method, args, reply, error))
+    const DBusMessagePtr reply = bus.Call(service, path, interface, method, args, DBusReplyMilliseconds, error);
+    if (reply == nullptr)
         return false;
-    path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    if (path.isEmpty()) {
-        error = method + QStringLiteral(" returned no object path");
+    const char* returned = nullptr;
+    if (!dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) || *returned == '\0') {
+        error = std::string(method) + " returned no object path";
         return false;
     }
+    result = returned;
     return true;
 }
 
-// Mutter accepts pointer events for the stream once its PipeWire stream
-// runs: starts the session and waits for that.
-bool StartAndWaitForStream(QDBusConnection& bus, const QString& session, const QString& stream, QString& error)
+void StopSession(PrivateBus& bus, const std::string& session)
 {
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    constexpr int EndMilliseconds = 1000;
+    std::string error;
+    bus.Call(RemoteDesktopService, session, RemoteDesktopSession, "Stop", {}, EndMilliseconds, error);
+}
+
+// Mutter accepts pointer events for the stream once its PipeWire stream
+// runs: starts the session and waits for that. Other messages that arrive
+// meanwhile go to `others`.
+bool StartAndWaitForStream(PrivateBus& bus, const std::string& session, const std::string& stream,
+                           const std::function<void(DBusMessage*)>& others, std::string& error)
+{
+    const std::string rule = DBusSignalRule(ScreenCastStream, "PipeWireStreamAdded", stream);
+    const bool watching = bus.AddMatch(rule, error);
     bool added = false;
-    const bool watching = bus.connect(ScreenCastService, stream, ScreenCastStream, QStringLiteral("PipeWireStreamAdded"), &loop,
-                                      SLOT(quit()));
-    QDBusMessage reply;
-    if (!CallDBus(bus, SessionTarget(session), QStringLiteral("Start"), {}, reply, error))
-        return false;
-    if (watching) {
+    QEventLoop loop;
+    bus.OnMessage([&](DBusMessage* message) {
+        if (IsDBusSignal(message, ScreenCastStream, "PipeWireStreamAdded", stream.c_str())) {
+            added = true;
+            loop.quit();
+        } else if (others) {
+            others(message);
+        }
+    });
+    const bool started = bus.Call(RemoteDesktopService, session, RemoteDesktopSession, "Start", {}, DBusReplyMilliseconds, error) != nullptr;
+    if (started && watching) {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(StreamStartMilliseconds);
-        loop.exec();
-        added = timeout.isActive();
-        bus.disconnect(ScreenCastService, stream, ScreenCastStream, QStringLiteral("PipeWireStreamAdded"), &loop, SLOT(quit()));
+        bus.Drain();
+        if (!added)
+            loop.exec();
     }
+    bus.OnMessage(others);
+    if (watching)
+        bus.RemoveMatch(rule);
+    if (!started)
+        return false;
     if (!added) {
-        error = QStringLiteral("the screen-cast stream did not start (is PipeWire running?)");
+        error = "the screen-cast stream did not start (is PipeWire running?)";
         return false;
     }
     return true;
@@ -85,49 +129,56 @@ bool StartAndWaitForStream(QDBusConnection& bus, const QString& session, const Q
 
 // Creates a session recording the primary monitor and starts it. On failure
 // returns false with a one-line reason, fit to print.
-bool OpenMutterSession(QDBusConnection& bus, MutterSession& opened, std::string& reason)
+bool OpenMutterSession(PrivateBus& bus, const std::function<void(DBusMessage*)>& others, MutterSession& opened, std::string& reason)
 {
-    QString error;
-    QString session;
-    QString castSession;
-    QString stream;
+    std::string error;
+    std::string session;
+    std::string castSession;
+    std::string stream;
     const auto failed = [&](const char* step) {
-        reason = std::string("GNOME's remote-desktop service refused ") + step + ": " + error.toStdString();
-        if (!session.isEmpty())
-            EndDBusSession(bus, SessionTarget(session), QStringLiteral("Stop"));
+        reason = std::string("GNOME's remote-desktop service refused ") + step + ": " + error;
+        if (!session.empty())
+            StopSession(bus, session);
         return false;
     };
-    if (!CallForPath(bus, {RemoteDesktopService, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), RemoteDesktopService},
-                     QStringLiteral("CreateSession"), {}, session, error))
+    if (!CallForPath(bus, RemoteDesktopService, "/org/gnome/Mutter/RemoteDesktop", RemoteDesktopService, "CreateSession", {}, session,
+                     error))
         return failed("a session");
-    const QString sessionId = ReadDBusProperty(bus, SessionTarget(session), QStringLiteral("SessionId")).toString();
-    if (sessionId.isEmpty()) {
-        error = QStringLiteral("the session has no id");
+    const std::string sessionId = SessionIdOf(bus, session);
+    if (sessionId.empty()) {
+        error = "the session has no id";
         return failed("a session");
     }
-    const QVariantMap castOptions{{QStringLiteral("remote-desktop-session-id"), sessionId}};
-    if (!CallForPath(bus, {ScreenCastService, QStringLiteral("/org/gnome/Mutter/ScreenCast"), ScreenCastService},
-                     QStringLiteral("CreateSession"), {castOptions}, castSession, error))
+    if (!CallForPath(bus, ScreenCastService, "/org/gnome/Mutter/ScreenCast", ScreenCastService, "CreateSession",
+                     {DBusDictArg{{"remote-desktop-session-id", sessionId}}}, castSession, error))
         return failed("a screen-cast session");
     // An empty connector names the primary monitor.
-    if (!CallForPath(bus, {ScreenCastService, castSession, ScreenCastSession}, QStringLiteral("RecordMonitor"),
-                     {QString(), QVariantMap()}, stream, error))
+    if (!CallForPath(bus, ScreenCastService, castSession, ScreenCastSession, "RecordMonitor", {std::string(), DBusDictArg{}}, stream,
+                     error))
         return failed("to record the primary monitor");
-    if (!StartAndWaitForStream(bus, session, stream, error))
+    if (!StartAndWaitForStream(bus, session, stream, others, error))
         return failed("to start the session");
     ScreenSize size;
     if (!StreamSizeNow(bus, stream, size)) {
-        error = QStringLiteral("the stream tells no monitor size");
+        error = "the stream tells no monitor size";
         return failed("the monitor's size");
     }
     opened = {session, stream, size};
     return true;
 }
 
+bool ServiceOnBus(PrivateBus& bus, const char* service)
+{
+    std::string error;
+    const DBusMessagePtr reply =
+        bus.Call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner", {std::string(service)}, DBusReplyMilliseconds, error);
+    dbus_bool_t owned = FALSE;
+    return reply != nullptr && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
+}
+
 } // namespace
 
-MutterPointerWay::MutterPointerWay(QDBusConnection bus, MutterSession session)
-    : bus_(std::move(bus)), monitorsChanged_(bus_, GnomeDisplayConfig, QStringLiteral("MonitorsChanged"), [this] { MonitorsChanged(); })
+MutterPointerWay::MutterPointerWay(std::unique_ptr<PrivateBus> bus, MutterSession session) : bus_(std::move(bus))
 {
     reopenSoon_.setSingleShot(true);
     reopenSoon_.setInterval(ReopenAfterChangeMilliseconds);
@@ -139,38 +190,52 @@ MutterPointerWay::MutterPointerWay(QDBusConnection bus, MutterSession session)
         pendingLoss_.clear();
         Lost(reason);
     });
+    std::string error;
+    bus_->AddMatch(MonitorsChangedRule(), error);
+    bus_->OnMessage([this](DBusMessage* message) { Arrived(message); });
     Take(std::move(session));
+}
+
+void MutterPointerWay::Arrived(DBusMessage* message)
+{
+    if (IsDBusSignal(message, RemoteDesktopSession, "Closed", session_.session.c_str()))
+        Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
+    else if (IsMonitorsChanged(message))
+        MonitorsChanged();
+    else if (IsDBusSignal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
+        Ended("the session bus went away, and GNOME's remote-desktop session with it; press Stat to start a new one");
 }
 
 void MutterPointerWay::Take(MutterSession session)
 {
     session_ = std::move(session);
-    sender_ = std::make_unique<DBusSender>(bus_);
-    closed_ = std::make_unique<DBusSignalWatch>(bus_, SessionTarget(session_.session), QStringLiteral("Closed"), [this] {
-        Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
-    });
+    sender_ = std::make_unique<DBusSender>(*bus_);
+    std::string error;
+    closedRule_ = DBusSignalRule(RemoteDesktopSession, "Closed", session_.session);
+    bus_->AddMatch(closedRule_, error);
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
-    Notify(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+    Notify("NotifyPointerMotionRelative", {0.0, 0.0});
 }
 
-void MutterPointerWay::Notify(const QString& method, const QList<QVariant>& args)
+void MutterPointerWay::Notify(const char* method, const std::vector<DBusArg>& args)
 {
     if (reopening_)
         return;
-    sender_->Send(SessionTarget(session_.session), method, args, [this](const QDBusError& error) {
-        // The bus itself refuses a call when too many of the connection's
-        // calls are unanswered; the sender keeps well under that limit, so
-        // this comes only if other calls on the connection fill it. The
-        // event is lost all the same, but GNOME did not refuse it.
-        if (error.type() == QDBusError::LimitsExceeded)
-            Ended("the session bus refused a pointer event (too many calls waiting for an answer): " +
-                  DBusErrorText(error).toStdString());
-        else
-            Ended("GNOME's remote-desktop service refused a pointer event: " + DBusErrorText(error).toStdString());
-    });
+    sender_->Send(RemoteDesktopService, session_.session, RemoteDesktopSession, method, args,
+                  [this](const std::string& name, const std::string& text) {
+                      // The bus itself refuses a call when too many of the
+                      // connection's calls are unanswered; the sender keeps
+                      // well under that limit, so this comes only if other
+                      // calls on the connection fill it. The event is lost all
+                      // the same, but GNOME did not refuse it.
+                      if (name == DBUS_ERROR_LIMITS_EXCEEDED)
+                          Ended("the session bus refused a pointer event (too many calls waiting for an answer): " + text);
+                      else
+                          Ended("GNOME's remote-desktop service refused a pointer event: " + text);
+                  });
 }
 
 // Mutter ends every monitor stream when the monitors change (one added,
@@ -211,17 +276,19 @@ void MutterPointerWay::ReopenIfEnded()
     reopenSoon_.stop();
     // The old session's end, and answers to what was sent to it, may come
     // while the new one starts: they are no longer heard.
-    closed_.reset();
-    sender_ = std::make_unique<DBusSender>(bus_);
-    EndDBusSession(bus_, SessionTarget(session_.session), QStringLiteral("Stop"));
+    bus_->RemoveMatch(closedRule_);
+    sender_ = std::make_unique<DBusSender>(*bus_);
+    StopSession(*bus_, session_.session);
+    const std::string old = std::exchange(session_.session, std::string());
     MutterSession next;
     std::string reason;
     // Starting waits in an event loop, where a running click's timer may
     // fire: its events have no session to go to and are dropped.
     reopening_ = true;
-    const bool opened = OpenMutterSession(bus_, next, reason);
+    const bool opened = OpenMutterSession(*bus_, [this](DBusMessage* message) { Arrived(message); }, next, reason);
     reopening_ = false;
     if (!opened) {
+        session_.session = old;
         Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
         return;
     }
@@ -230,39 +297,46 @@ void MutterPointerWay::ReopenIfEnded()
 
 MutterPointerWay::~MutterPointerWay()
 {
-    EndDBusSession(bus_, SessionTarget(session_.session), QStringLiteral("Stop"));
+    bus_->OnMessage(nullptr);
+    sender_.reset();
+    StopSession(*bus_, session_.session);
 }
 
 DeskLayout MutterPointerWay::ReadDesk()
 {
     ReopenIfEnded();
     ScreenSize now;
-    if (StreamSizeNow(bus_, session_.stream, now))
+    if (StreamSizeNow(*bus_, session_.stream, now))
         session_.size = now;
     return DeskOfOneMonitor(session_.size);
 }
 
 bool MutterPointerWay::MoveTo(const PointerTarget& target)
 {
-    Notify(QStringLiteral("NotifyPointerMotionAbsolute"),
-           {session_.stream, static_cast<double>(target.x), static_cast<double>(target.y)});
+    Notify("NotifyPointerMotionAbsolute", {session_.stream, static_cast<double>(target.x), static_cast<double>(target.y)});
     return true;
 }
 
 bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
-    Notify(QStringLiteral("NotifyPointerButton"), {static_cast<std::int32_t>(code), press});
+    Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), press});
     return true;
 }
 
 std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
 {
     reason.clear();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!SessionBusAnswers(bus, reason) || !bus.interface()->isServiceRegistered(RemoteDesktopService))
+    std::string error;
+    std::unique_ptr<PrivateBus> bus = PrivateBus::Connect(error);
+    if (bus == nullptr) {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
+        return nullptr;
+    }
+    if (!ServiceOnBus(*bus, RemoteDesktopService))
         return nullptr;
     MutterSession session;
-    if (!OpenMutterSession(bus, session, reason))
+    if (!OpenMutterSession(*bus, nullptr, session, reason))
         return nullptr;
-    return std::make_unique<MutterPointerWay>(bus, std::move(session));
+    return std::make_unique<MutterPointerWay>(std::move(bus), std::move(session));
 }

@@ -7,28 +7,26 @@
 // program leaves the bus, and when the monitors change: the way then opens
 // new ones on the primary monitor as it is now.
 
-#include <QDBusConnection>
-#include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include <memory>
 #include <string>
 
 #include "platform/linux/linux_pointer.h"
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/private_bus.h"
 
 // A started remote-desktop session and the stream of the monitor it moves on.
 struct MutterSession {
-    QString session;
-    QString stream;
+    std::string session;
+    std::string stream;
     ScreenSize size;
 };
 
 class MutterPointerWay final : public PointerWay {
 public:
-    // Takes over a started session.
-    MutterPointerWay(QDBusConnection bus, MutterSession session);
+    // Takes over a session started on `bus`: Mutter serves a session only
+    // to the connection that made it.
+    MutterPointerWay(std::unique_ptr<PrivateBus> bus, MutterSession session);
     ~MutterPointerWay() override;
     MutterPointerWay(const MutterPointerWay&) = delete;
     MutterPointerWay& operator=(const MutterPointerWay&) = delete;
@@ -47,14 +45,17 @@ private:
     // A session that ended with a change of monitors is replaced by one on
     // the primary monitor as it is now, before the next reading or record.
     void ReopenIfEnded();
-    void Notify(const QString& method, const QList<QVariant>& args);
+    void Notify(const char* method, const std::vector<DBusArg>& args);
+    void Arrived(DBusMessage* message);
     // The session ended, or refused an event: lost, unless the monitors
     // changed.
     void Ended(const std::string& reason);
     // The stream's monitor may be gone or elsewhere: the session is replaced.
     void MonitorsChanged();
 
-    QDBusConnection bus_;
+    // The program's own connection, used on the window's thread only: the
+    // events go out without a hand-off to another thread (private_bus.h).
+    std::unique_ptr<PrivateBus> bus_;
     MutterSession session_;
     bool reopen_ = false;
     bool reopening_ = false;
@@ -62,9 +63,9 @@ private:
     // or the way is gone.
     std::unique_ptr<DBusSender> sender_;
     // Mutter closes the session when its screen cast ends, as it does when
-    // PipeWire stops or restarts, and when the monitors change.
-    std::unique_ptr<DBusSignalWatch> closed_;
-    DBusSignalWatch monitorsChanged_;
+    // PipeWire stops or restarts, and when the monitors change; the
+    // session's Closed is heard while it is the way's.
+    std::string closedRule_;
     // A loss waits for a change of monitors that may still be on its way.
     std::string pendingLoss_;
     QTimer lossDelay_;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "platform/linux/linux_startup_lines.h"
-#include "platform/linux/remote_desktop/dbus_calls.h"
 #include "platform/linux/remote_desktop/restore_token.h"
 #ifdef CLICKER_HAVE_LIBEI
 #include "platform/linux/remote_desktop/eis_pointer.h"
@@ -89,11 +88,6 @@ bool PortalLeft(DBusMessage* message)
            std::strcmp(name, PortalService) == 0 && *to == '\0';
 }
 
-std::string SignalRule(const char* interface, const char* member, const std::string& path)
-{
-    return std::string("type='signal',interface='") + interface + "',member='" + member + "',path='" + path + "'";
-}
-
 // What the portal's answers carry that this program reads.
 struct PortalAnswer {
     std::uint32_t code = 2;
@@ -105,28 +99,6 @@ struct PortalAnswer {
     std::uint32_t node = 0;
     ScreenSize size;
 };
-
-// A size given as a struct of two int32 (width, height); false when it is
-// not one or not positive.
-bool ReadSize(DBusMessageIter* value, ScreenSize& size)
-{
-    if (dbus_message_iter_get_arg_type(value) != DBUS_TYPE_STRUCT)
-        return false;
-    DBusMessageIter pair;
-    dbus_message_iter_recurse(value, &pair);
-    dbus_int32_t width = 0;
-    dbus_int32_t height = 0;
-    if (dbus_message_iter_get_arg_type(&pair) != DBUS_TYPE_INT32)
-        return false;
-    dbus_message_iter_get_basic(&pair, &width);
-    if (!dbus_message_iter_next(&pair) || dbus_message_iter_get_arg_type(&pair) != DBUS_TYPE_INT32)
-        return false;
-    dbus_message_iter_get_basic(&pair, &height);
-    if (width <= 0 || height <= 0)
-        return false;
-    size = {width, height};
-    return true;
-}
 
 // The streams of a Start answer, a(ua{sv}): the first one with a size.
 void ReadStreams(DBusMessageIter* value, PortalAnswer& answer)
@@ -147,7 +119,7 @@ void ReadStreams(DBusMessageIter* value, PortalAnswer& answer)
         bool sized = false;
         ForEachDictEntry(&stream, [&](const char* key, DBusMessageIter* property) {
             if (std::strcmp(key, "size") == 0)
-                sized = ReadSize(property, size);
+                sized = ReadDBusSize(property, size);
         });
         if (sized) {
             answer.stream = true;
@@ -229,7 +201,7 @@ bool CallAndAwait(PrivateBus& bus, const char* interface, const char* method, st
     std::string sender = bus.UniqueName().substr(1);
     std::replace(sender.begin(), sender.end(), '.', '_');
     const std::string request = std::string(PortalPath) + "/request/" + sender + "/" + token;
-    const std::string rule = SignalRule(RequestInterface, "Response", request);
+    const std::string rule = DBusSignalRule(RequestInterface, "Response", request);
     if (!bus.AddMatch(rule, error)) {
         error = "cannot listen for the portal's answer: " + error;
         return false;
@@ -444,20 +416,19 @@ void PortalPointerWay::Watch()
     // desktop may end it, and the portal may go away (a restart): each ends
     // the session.
     std::string error;
-    bus_->AddMatch(SignalRule(SessionInterface, "Closed", session_), error);
+    bus_->AddMatch(DBusSignalRule(SessionInterface, "Closed", session_), error);
     // Mutter keeps the input server's pointer when a monitor is only
     // scaled, with regions that no longer hold, and the Notify calls'
     // stream stops taking events when the monitors change; where GNOME's
     // display settings are in sight (a program outside a sandbox), their
     // change renews the session.
-    const QByteArray displayConfig = GnomeDisplayConfig.interface.toUtf8();
-    bus_->AddMatch(SignalRule(displayConfig.constData(), "MonitorsChanged", GnomeDisplayConfig.path.toStdString()), error);
-    bus_->OnMessage([this, displayConfig](DBusMessage* message) {
+    bus_->AddMatch(MonitorsChangedRule(), error);
+    bus_->OnMessage([this](DBusMessage* message) {
         if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
             Lost("the desktop closed the remote-control session; press Stat to ask it again");
         else if (PortalLeft(message))
             Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
-        else if (IsDBusSignal(message, displayConfig.constData(), "MonitorsChanged")) {
+        else if (IsMonitorsChanged(message)) {
             renewWanted_ = true;
             RenewSoon();
         }

@@ -18,6 +18,9 @@ probe=$build/wayland_input_probe
 log=$SYSTEM_TEST_TMP/pointer.log
 
 start_compositor "$kind" "1920x1080@$scale" "$probe"
+# The buttons come from probe runs of their own: the seat keeps a pointer
+# between them, so that the window keeps its own.
+hold_seat_pointer "$probe"
 start_native_window "$build/wayland_click_target" "$log" --fullscreen
 [ "$NATIVE_SIZE" = "$width $height" ] || fail "the native window is $NATIVE_SIZE, want one filling the output"
 

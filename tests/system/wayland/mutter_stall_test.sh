@@ -3,7 +3,8 @@
 # (as a desktop does under heavy load): the pointer events wait for Mutter
 # instead of piling up on the session bus until the bus refuses them, no
 # message box appears, and once Mutter goes on the clicks land at the point
-# again, each press released. Mutter stopped for longer than the program
+# again, each press released. Stopped for half a second in a run of 20 ms
+# clicks, it costs the run no clicks. Mutter stopped for longer than the program
 # waits for an answer (3 s) is a loss, told in the box.
 #   mutter_stall_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
@@ -44,6 +45,18 @@ others=$(grep -v -E '^(press|release) 1 500 550 ' <<<"$clicks" || true)
 order=$(awk '{ print $1 }' <<<"$clicks" | uniq -c | awk '$1 != 1' | head -3)
 [ -z "$order" ] || fail "presses and releases out of turn: $order"
 echo "a $stall_seconds s pause delayed the clicks: $presses presses, each released, at the point, $after of them after the pause"
+
+echo "== Mutter stops for half a second just after a run's first press"
+# As it does on its own on a loaded machine: the events wait and come in a
+# burst, and the run loses no ticks (the program does not stop to wait).
+from=$(wc -l <"$log")
+type_click_run "$window" 500 550
+click_control "$window" Button1
+wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click before Mutter stopped"
+kill -STOP "$SPAWNED_MUTTER"
+sleep 0.5
+kill -CONT "$SPAWNED_MUTTER"
+expect_click_run "$log" "$from" 500 550
 
 echo "== Mutter stops for 5 s: it no longer answers in time"
 set_run "$window" 1 8000

@@ -71,7 +71,7 @@ TABLE
 mkdir -p "$SYSTEM_TEST_TMP/no-portals"
 DBUS_SESSION_BUS_ADDRESS=$bare_bus XDG_DESKTOP_PORTAL_DIR=$SYSTEM_TEST_TMP/no-portals XDG_CURRENT_DESKTOP=none \
     spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
-follow_into_desktop PORTAL
+follow_into_desktop PORTAL "$SYSTEM_TEST_TMP/portal.log"
 DBUS_SESSION_BUS_ADDRESS=$bare_bus wait_for 20 bus_has_name org.freedesktop.portal.Desktop ||
     fail "xdg-desktop-portal did not start: $(tail -3 "$SYSTEM_TEST_TMP/portal.log")"
 expect_lines <<TABLE

@@ -24,8 +24,8 @@ outputs=(0 "$width")
 if [ "$kind" = sway ]; then
     names=(HEADLESS-1 HEADLESS-2)
     start_compositor sway "1920x1080@$scale" "$probe"
-    swaymsg create_output >/dev/null
-    swaymsg output HEADLESS-2 mode 1920x1080 scale "$scale" position "$width" 0 >/dev/null
+    sway_command create_output
+    sway_command output HEADLESS-2 mode 1920x1080 scale "$scale" position "$width" 0
 else
     names=(Virtual-0 Virtual-1)
     KWIN_OUTPUTS=2 start_compositor kwin "1920x1080@$scale" "$probe"
@@ -36,6 +36,9 @@ else
     [ "$("$build/kde_outputs" list | tr '\n' ,)" = "$want" ] ||
         fail "KWin's outputs are $("$build/kde_outputs" list | tr '\n' ,), want $want"
 fi
+# Each click comes from a probe run of its own: the seat keeps a pointer
+# between them, so that the windows keep theirs.
+hold_seat_pointer "$probe"
 
 # The targets on the output whose left edge is at $1: its corners, the typed
 # point users saw go wrong, and points across it.
@@ -67,12 +70,12 @@ check_window() { # PROGRAM OUTPUT
     # The raw window asks for full screen on no output in particular: sway
     # opens it on the focused output, KWin on the pointer's. Qt asks for
     # its own screen, the primary unless told.
-    [ "$kind" != sway ] || swaymsg focus output "${names[i]}" >/dev/null
+    [ "$kind" != sway ] || sway_command focus output "${names[i]}"
     [ "$kind" != kwin ] || "$probe" move $((outputs[i] + 100)) 100 >/dev/null
     [ "$program" != qt_click_target ] || screen=(--screen "${names[i]}")
     start_native_window "$build/$program" "$log" --fullscreen "${screen[@]}"
     # sway may open it where the focus was before: it is put in its place.
-    [ "$kind" != sway ] || swaymsg "[pid=$SPAWNED_NATIVE] move container to output ${names[i]}, fullscreen enable" >/dev/null
+    [ "$kind" != sway ] || sway_window_command "$SPAWNED_NATIVE" "move container to output ${names[i]}, fullscreen enable"
     # Qt may show the window at a size of its own before full screen.
     wait_for 5 grep -q "^ready $width $height\$" "$log" || fail "$program is $NATIVE_SIZE, want $width $height"
     mapfile -t targets < <(targets_on "${outputs[i]}" | tr ' ' '\n' | paste -d' ' - -)

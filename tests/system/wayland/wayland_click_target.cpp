@@ -1,7 +1,9 @@
 // A plain native Wayland window (xdg-shell, one shared-memory buffer) that
 // reports everything its pointer does, one line each, flushed at once:
 //
-//   ready WIDTH HEIGHT                 the window is shown at this size
+//   ready WIDTH HEIGHT                 the window is shown at this size; with
+//                                      --fullscreen or --maximized only once
+//                                      the compositor has granted that state
 //   pointer                            the seat has a pointer
 //   enter X Y MONOTONIC_MICROSECONDS RAW_X RAW_Y
 //   motion X Y MONOTONIC_MICROSECONDS RAW_X RAW_Y
@@ -58,6 +60,13 @@ struct Target {
     int height = 0;
     int pendingWidth = 0;
     int pendingHeight = 0;
+    // The state asked for (XDG_TOPLEVEL_STATE_*, 0 for none), and whether
+    // the last configure carries it: until it does, the size is the
+    // compositor's first guess, not the one the tests wait for.
+    std::uint32_t wantedState = 0;
+    bool pendingGranted = false;
+    int shownWidth = 0;
+    int shownHeight = 0;
     bool closed = false;
     FILE* out = stdout;
 };
@@ -194,11 +203,15 @@ void OnPing(void*, xdg_wm_base* base, std::uint32_t serial)
 
 const xdg_wm_base_listener WmBaseListener = {OnPing};
 
-void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*)
+void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array* states)
 {
     auto& t = *static_cast<Target*>(data);
     t.pendingWidth = width;
     t.pendingHeight = height;
+    t.pendingGranted = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+        t.pendingGranted = t.pendingGranted || state[i] == t.wantedState;
 }
 
 void OnToplevelClose(void* data, xdg_toplevel*)
@@ -224,6 +237,11 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
         t.buffer = MakeBuffer(t, width, height);
         t.width = width;
         t.height = height;
+    }
+    const bool placed = t.wantedState == 0 || t.pendingGranted;
+    if (placed && (width != t.shownWidth || height != t.shownHeight)) {
+        t.shownWidth = width;
+        t.shownHeight = height;
         std::fprintf(t.out, "ready %d %d\n", width, height);
         std::fflush(t.out);
     }
@@ -304,10 +322,13 @@ int main(int argc, char** argv)
     xdg_toplevel_add_listener(t.toplevel, &ToplevelListener, &t);
     xdg_toplevel_set_title(t.toplevel, title.c_str());
     xdg_toplevel_set_app_id(t.toplevel, "wayland_click_target");
-    if (fullscreen)
+    if (fullscreen) {
+        t.wantedState = XDG_TOPLEVEL_STATE_FULLSCREEN;
         xdg_toplevel_set_fullscreen(t.toplevel, nullptr);
-    if (maximized)
+    } else if (maximized) {
+        t.wantedState = XDG_TOPLEVEL_STATE_MAXIMIZED;
         xdg_toplevel_set_maximized(t.toplevel);
+    }
     wl_surface_commit(t.surface);
 
     while (!StopRequested && !t.closed) {

@@ -7,9 +7,13 @@
 //   wayland_input_probe click CODE [CODE ...]  MouseButtonDown(CODE), MouseButtonUp(CODE);
 //                                              CODE left, right, middle or a number
 //   wayland_input_probe screen                 prints the primary screen "W H"
+//   wayland_input_probe hold                   keeps its pointer on the seat until ended;
+//                                              prints "held" once it is there
 //
 // After each move and at the end it waits for a round trip, so the
 // compositor has handled everything sent by the time it returns.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -62,6 +66,21 @@ int Screen(InputServices& services)
     return 0;
 }
 
+// Keeps the services' pointer on the seat until a signal ends the probe, as
+// a desk's own mouse would be. A seat whose only pointer is each probe run's
+// loses it when the run ends: every client binds its pointer anew when the
+// next run brings one, and a click sent before a busy client has done so
+// reaches nobody. The compositor's events are left unread: the few it sends
+// while nothing on the desk changes fit in the socket.
+int Hold(InputServices& services)
+{
+    Settle(services);
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +90,7 @@ int main(int argc, char** argv)
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
             {"screen", "", [&services](int, char**) { return Screen(services); }},
+            {"hold", "", [&services](int, char**) { return Hold(services); }},
         };
     });
 }

@@ -105,16 +105,24 @@ expect_loss_box() { # WHAT REASON
 }
 
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
-# wayland_click_target), waited for until it is shown; its size goes into
-# NATIVE_SIZE ("W H").
+# wayland_click_target), waited for until it is shown (full screen or
+# maximized where asked); its size goes into NATIVE_SIZE ("W H").
 start_native_window() {
     local program=$1 log=$2
     shift 2
     spawn NATIVE "$program" --output "$log" "$@"
     wait_for 10 grep -q '^ready' "$log" || fail "the native window did not appear"
-    # The compositor may first show it at a size of its own choosing.
-    sleep 0.3
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
+}
+
+# A pointer kept on the seat from now on by PROBE (wayland_input_probe
+# hold), as a desk's own mouse would be; the headless compositors have none.
+# Without it the seat's pointer comes and goes with each probe run, and a
+# click of a run can reach a busy window before it has bound the pointer
+# that run brought: it is lost. Start it once the outputs are in place.
+hold_seat_pointer() { # PROBE
+    spawn SEAT_POINTER "$1" hold >"$SYSTEM_TEST_TMP/seat-pointer.log"
+    wait_for 10 grep -qx held "$SYSTEM_TEST_TMP/seat-pointer.log" || fail "the probe did not keep a pointer on the seat"
 }
 
 # On compositor KIND (start_compositor) with one 1920x1080 output: the
@@ -175,6 +183,21 @@ seen_at() { # LOG X Y
     [ "$(last_position "$1")" = "$2 $3" ]
 }
 
+# Runs a sway command (swaymsg's arguments); fails with sway's answer when
+# sway refuses it (swaymsg ends with 2 and says why only in its output).
+sway_command() { # ARGUMENT...
+    local answer
+    answer=$(swaymsg "$@" 2>&1) || fail "sway refused '$*': $answer"
+}
+
+# Runs sway command COMMAND on the window of process PID once sway shows it:
+# a native window hears its first size before sway has mapped it (Qt's
+# before it has even made its surface).
+sway_window_command() { # PID COMMAND
+    wait_for 10 swaymsg "[pid=$1] nop" || fail "sway shows no window of process $1 for '$2'"
+    sway_command "[pid=$1] $2"
+}
+
 # Stops what start_compositor started, by pid: the compositor (its XWayland
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
@@ -214,7 +237,7 @@ PORTAL
     printf '%s\n' '[preferred]' 'default=clickertest' >"$SYSTEM_TEST_TMP/portal-config/xdg-desktop-portal/portals.conf"
     XDG_DESKTOP_PORTAL_DIR=$portals XDG_CURRENT_DESKTOP=clickertest XDG_CONFIG_HOME=$SYSTEM_TEST_TMP/portal-config \
         spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
-    follow_into_desktop PORTAL
+    follow_into_desktop PORTAL "$SYSTEM_TEST_TMP/portal.log"
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
 
@@ -227,19 +250,19 @@ start_gnome_portal() {
     mkdir -p "$config/xdg-desktop-portal"
     printf '%s\n' '[preferred]' 'default=gnome' >"$config/xdg-desktop-portal/portals.conf"
     spawn PERMISSION_STORE "${DESKTOP_RUN[@]}" /usr/libexec/xdg-permission-store 2>"$SYSTEM_TEST_TMP/permission-store.log"
-    follow_into_desktop PERMISSION_STORE
+    follow_into_desktop PERMISSION_STORE "$SYSTEM_TEST_TMP/permission-store.log"
     wait_for 10 bus_has_name org.freedesktop.impl.portal.PermissionStore || fail "the permission store did not start"
     # Its Wayland traffic goes into its log (WAYLAND_DEBUG): the dialog is a
     # native window that X tools cannot see, and the trace is what tells
     # when it is up for keys and which keys reached it (dialog_state).
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GDK_BACKEND=wayland WAYLAND_DEBUG=1 \
         spawn GNOME_PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal-gnome 2>"$SYSTEM_TEST_TMP/gnome-portal.log"
-    follow_into_desktop GNOME_PORTAL
+    follow_into_desktop GNOME_PORTAL "$SYSTEM_TEST_TMP/gnome-portal.log"
     wait_for 20 bus_has_name org.freedesktop.impl.portal.desktop.gnome ||
         fail "GNOME's portal back end did not start: $(tail -3 "$SYSTEM_TEST_TMP/gnome-portal.log")"
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_CONFIG_HOME=$config \
         spawn PORTAL "${DESKTOP_RUN[@]}" /usr/libexec/xdg-desktop-portal 2>"$SYSTEM_TEST_TMP/portal.log"
-    follow_into_desktop PORTAL
+    follow_into_desktop PORTAL "$SYSTEM_TEST_TMP/portal.log"
     wait_for 20 bus_has_name org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
 }
 

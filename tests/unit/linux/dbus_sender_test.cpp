@@ -1,11 +1,14 @@
-// Calls sent without waiting over D-Bus, to a service that answers late or
-// not at all, over a private peer-to-peer connection (no bus needed): no
-// more than the bound are ever unanswered, they arrive in the order sent,
-// and a service that stops answering is still reported.
+// Calls sent without waiting over D-Bus, to a service that answers late,
+// not at all, or with an error, over a private peer-to-peer connection (no
+// bus needed): no more than the bound are ever unanswered, they arrive in
+// the order sent, and a service that refuses or stops answering is still
+// reported.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusServer>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
@@ -14,9 +17,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "platform/linux/remote_desktop/dbus_calls.h"
+#include "platform/linux/remote_desktop/private_bus.h"
 
 namespace {
 
@@ -40,6 +44,14 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() == QLatin1String("Refused"))
+            return QDBusConnection(connection).send(message.createErrorReply(QStringLiteral("test.Error.Refused"), QStringLiteral("no such stream")));
+        // As a desktop service ends a session: it says so, then refuses the
+        // call that came too late.
+        if (message.member() == QLatin1String("Late")) {
+            QDBusConnection(connection).send(QDBusMessage::createSignal(QStringLiteral("/slow"), QStringLiteral("test.Slow"), QStringLiteral("Closed")));
+            return QDBusConnection(connection).send(message.createErrorReply(QStringLiteral("test.Error.Gone"), QStringLiteral("no such session")));
+        }
         if (message.member() != QLatin1String("Event"))
             return QDBusConnection(connection).send(message.createReply());
         std::lock_guard lock(mutex_);
@@ -98,17 +110,16 @@ struct PeerService {
                 address = server->address();
             },
             Qt::BlockingQueuedConnection);
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToPeer(address, QStringLiteral("slow-peer")));
+        client = PrivateBus::Connect(error, address.toStdString());
         // Qt holds a new peer's first calls until the server has taken the
         // connection, and calls arriving while it hands the held ones on can
         // overtake them. One answered call first leaves nothing held, so the
         // order the test sees is the order the sender keeps.
-        if (client->isConnected())
-            client->call(QDBusMessage::createMethodCall(QString(), QStringLiteral("/slow"), QStringLiteral("test.Slow"), QStringLiteral("Ping")));
+        if (client != nullptr)
+            client->Call(nullptr, "/slow", "test.Slow", "Ping", {}, DBusReplyMilliseconds, error);
     }
     ~PeerService()
     {
-        QDBusConnection::disconnectFromPeer(QStringLiteral("slow-peer"));
         client.reset();
         QThread* here = QThread::currentThread();
         QMetaObject::invokeMethod(
@@ -126,29 +137,39 @@ struct PeerService {
     QThread thread;
     QDBusServer* server = nullptr;
     QString address;
-    std::unique_ptr<QDBusConnection> client;
+    std::string error;
+    std::unique_ptr<PrivateBus> client;
 };
 
-const DBusTarget Slow{QString(), QStringLiteral("/slow"), QStringLiteral("test.Slow")};
+void SendEvent(DBusSender& sender, const char* method, int n, std::vector<std::string>& errors)
+{
+    sender.Send(nullptr, "/slow", "test.Slow", method, {std::int32_t{n}},
+                [&errors](const std::string& name, const std::string& text) { errors.push_back(name + ": " + text); });
+}
+
+void WaitUntilAnswered(const DBusSender& sender, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (sender.Unanswered() > 0 && waited.elapsed() < ms)
+        App().processEvents(QEventLoop::AllEvents, 10);
+}
 
 TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
 {
     PeerService peer(20);
-    ASSERT_TRUE(peer.client->isConnected()) << peer.client->lastError().message().toStdString();
-    std::vector<QString> errors;
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
     {
         DBusSender sender(*peer.client);
         constexpr int Calls = 200;
         std::size_t mostUnanswered = 0;
         for (int n = 0; n < Calls; ++n) {
-            sender.Send(Slow, QStringLiteral("Event"), {n}, [&errors](const QDBusError& error) { errors.push_back(DBusErrorText(error)); });
+            SendEvent(sender, "Event", n, errors);
             mostUnanswered = std::max(mostUnanswered, sender.Unanswered());
         }
         EXPECT_LE(mostUnanswered, MaxUnansweredDBusCalls);
-        QElapsedTimer waited;
-        waited.start();
-        while (sender.Unanswered() > 0 && waited.elapsed() < 5000)
-            App().processEvents(QEventLoop::AllEvents, 10);
+        WaitUntilAnswered(sender, 5000);
         EXPECT_EQ(sender.Unanswered(), 0U);
         std::vector<int> sent(Calls);
         for (int n = 0; n < Calls; ++n)
@@ -156,25 +177,80 @@ TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
         EXPECT_EQ(peer.service.Arrived(), sent);
     }
     EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
-    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A service that never answers is reported after the reply time, whether
+// the last send waits for the oldest reply (the bound reached) or nothing
+// waits and the event loop must notice the silence on its own.
 TEST(DBusSender, ServiceThatNeverAnswersIsReportedAfterTheReplyTime)
 {
-    PeerService peer(-1);
-    ASSERT_TRUE(peer.client->isConnected());
-    std::vector<QString> errors;
+    const struct {
+        std::size_t calls;
+        bool sendWaits;
+    } cases[] = {{MaxUnansweredDBusCalls + 1, true}, {1, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.calls);
+        PeerService peer(-1);
+        ASSERT_NE(peer.client, nullptr) << peer.error;
+        std::vector<std::string> errors;
+        DBusSender sender(*peer.client);
+        QElapsedTimer waited;
+        waited.start();
+        for (std::size_t n = 0; n < test.calls; ++n)
+            SendEvent(sender, "Event", static_cast<int>(n), errors);
+        EXPECT_LE(sender.Unanswered(), MaxUnansweredDBusCalls);
+        if (test.sendWaits) {
+            // The last send waited for the oldest reply, which never came.
+            EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds);
+            EXPECT_FALSE(errors.empty());
+        } else {
+            EXPECT_LT(waited.elapsed(), DBusReplyMilliseconds / 2);
+            EXPECT_TRUE(errors.empty());
+        }
+        WaitUntilAnswered(sender, DBusReplyMilliseconds * 2);
+        EXPECT_EQ(sender.Unanswered(), 0U);
+        ASSERT_EQ(errors.size(), test.calls);
+        EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
+    }
+}
+
+// An error reply goes to its own call's handler with the error's name, and
+// the calls around it are not reported.
+TEST(DBusSender, ErrorReplyIsReportedWithItsNameAndText)
+{
+    PeerService peer(5);
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> errors;
     DBusSender sender(*peer.client);
+    SendEvent(sender, "Event", 1, errors);
+    SendEvent(sender, "Refused", 2, errors);
+    SendEvent(sender, "Event", 3, errors);
+    WaitUntilAnswered(sender, 2000);
+    App().processEvents();
+    EXPECT_EQ(errors, std::vector<std::string>{"test.Error.Refused: no such stream"});
+}
+
+// A signal and then an error reply, read from the socket together, reach
+// the program in that order: the session's end is told, not the refusal.
+TEST(DBusSender, ErrorReplyComesAfterTheSignalsReadBeforeIt)
+{
+    PeerService peer(5);
+    ASSERT_NE(peer.client, nullptr) << peer.error;
+    std::vector<std::string> heard;
+    peer.client->OnMessage([&heard](DBusMessage* message) {
+        if (IsDBusSignal(message, "test.Slow", "Closed"))
+            heard.push_back("signal Closed");
+    });
+    DBusSender sender(*peer.client);
+    SendEvent(sender, "Late", 1, heard);
+    // Both are in the socket before the program reads either.
+    QThread::msleep(200);
     QElapsedTimer waited;
     waited.start();
-    for (std::size_t n = 0; n <= MaxUnansweredDBusCalls; ++n)
-        sender.Send(Slow, QStringLiteral("Event"), {static_cast<int>(n)}, [&errors](const QDBusError& error) { errors.push_back(DBusErrorText(error)); });
-    // The last send waited for the oldest reply, which never came (the bus
-    // library's timers are coarse), and that is reported.
-    EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds * 3 / 4);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("reply"))) << errors.front().toStdString();
-    EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
+    while (heard.size() < 2 && waited.elapsed() < 2000)
+        App().processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(heard, (std::vector<std::string>{"signal Closed", "test.Error.Gone: no such session"}));
 }
 
 } // namespace
