@@ -390,6 +390,10 @@ start_wine() {
         [ -f "$WINE_PREFIX_MODEL/system.reg" ] ||
             fail "no Wine prefix in $WINE_PREFIX_MODEL: the test that makes it (the fixture ${BUILD:-BUILD}_wine_prefix) did not run or failed"
         copy_wine_prefix "$WINE_PREFIX_MODEL" "$WINEPREFIX" || fail "could not copy the Wine prefix $WINE_PREFIX_MODEL"
+        # Wine's server and services start here, their output nowhere: a
+        # fixture's outlive its setup, and CTest waits for every process
+        # that holds the test's output.
+        timeout $((60 * WINE_LIMIT_FACTOR)) "$WINE64" wineboot >/dev/null 2>&1 || fail "Wine does not start in the copied prefix"
     else
         init_wine_prefix || fail "wineboot did not finish"
     fi
