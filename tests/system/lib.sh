@@ -765,12 +765,19 @@ design_place_fitted() { # WIDTH HEIGHT
     echo "$(clamp "$left" 0 $(($1 - width))) $(clamp "$top" 0 $(($2 - height))) $width $height"
 }
 
+# $1 as a regular expression (extended, as xdotool and sway read one) that
+# matches that text alone: a caption's own special characters taken
+# literally.
+regex_literal() { # TEXT
+    sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$1"
+}
+
 # The ids of the mapped windows whose name is exactly $1, one a line.
 # Mutter 48 draws an X window's frame in a client of its own, whose frame
 # window carries the same name: those are left out.
 named_windows() {
     local id
-    for id in $(xdotool search --onlyvisible --name "^${1//./\\.}\$" 2>/dev/null); do
+    for id in $(xdotool search --onlyvisible --name "^$(regex_literal "$1")\$" 2>/dev/null); do
         xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"mutter-x11-frames"' || echo "$id"
     done
 }

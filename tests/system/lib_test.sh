@@ -302,4 +302,17 @@ DESIGN_QUERY=("$fake/design-tool")
 [ "$(design control Edit1)" = "answer to control Edit1" ] || fail "design's kept answer differs"
 [ "$(design caption)" = "answer to caption" ] || fail "design mixed up two questions"
 [ "$(cat "$fake/asked")" = "$(printf 'control Edit1\ncaption')" ] || fail "design asked: $(cat "$fake/asked")"
+echo "== regex_literal matches its text alone, whatever characters a caption holds"
+# Each text against itself, and against a text its special characters would
+# match if they were read as an expression's.
+while IFS=$'\t' read -r text other; do
+    grep -qxE "$(regex_literal "$text")" <<<"$text" || fail "'$text' does not match itself"
+    ! grep -qxE "$(regex_literal "$text")" <<<"$other" || fail "'$text' matches '$other' too"
+done <<'CASES'
+2013-11.11	2013-11a11
+Clicker 2.0 (try)	Clicker 2.0 try
+a+b*c?	aab
+[x]{2}	xx
+one|two	one
+CASES
 echo "PASS: lib"

@@ -57,6 +57,16 @@ protected:
         ASSERT_TRUE(world.display.shown.empty());
         timers.Advance(elapsed);
     }
+
+    // The run ends `ms` from now to the millisecond: running a millisecond
+    // before, idle then.
+    void ExpectRunEndsIn(std::uint64_t ms)
+    {
+        timers.Advance(ms - 1);
+        EXPECT_FALSE(Idle()) << "ended before " << ms << " ms";
+        timers.Advance(1);
+        EXPECT_TRUE(Idle()) << "still running after " << ms << " ms";
+    }
 };
 
 class ClickerWindow : public ClickerWindowOn {
@@ -260,10 +270,7 @@ TEST_F(ClickerWindow, ASecondPressWithTheSameValuesKeepsTheEndTime)
     EXPECT_EQ(LandingPoint(MoveRecords()[1], input.screen), (ScreenPoint{500, 550}));
     EXPECT_EQ(timers.NextDue(form.Timer1), nextClick);
     EXPECT_EQ(timers.NextDue(form.Timer2), 9000u);
-    timers.Advance(4999);
-    EXPECT_FALSE(Idle());
-    timers.Advance(1);
-    EXPECT_TRUE(Idle());
+    ExpectRunEndsIn(5000);
     EXPECT_GE(Clicks(), 1799u);
     EXPECT_LE(Clicks(), 1800u);
 }
@@ -277,10 +284,7 @@ TEST_F(ClickerWindow, ASecondPressWithANewRunLengthEndsThatLongAfterIt)
     Press();
 
     EXPECT_EQ(timers.NextDue(form.Timer1), nextClick);
-    timers.Advance(2999);
-    EXPECT_FALSE(Idle());
-    timers.Advance(1);
-    EXPECT_TRUE(Idle());
+    ExpectRunEndsIn(3000);
     EXPECT_GE(Clicks(), 1399u);
     EXPECT_LE(Clicks(), 1400u);
 }
@@ -303,11 +307,7 @@ TEST_F(ClickerWindow, PeriodZeroClicksNeverButTheRunStillEnds)
 
     Press();
     ASSERT_FALSE(timers.Running(form.Timer1)); // else the clock below could never pass
-    timers.Advance(8999);
-    EXPECT_FALSE(Idle());
-    timers.Advance(1);
-
-    EXPECT_TRUE(Idle());
+    ExpectRunEndsIn(9000);
     EXPECT_EQ(Clicks(), 0u);
 }
 
@@ -324,10 +324,7 @@ TEST_F(ClickerWindow, RunLengthZeroClicksOnUntilAPressGivesALength)
 
     form.Edit6.Text = "500";
     Press();
-    timers.Advance(499);
-    EXPECT_FALSE(Idle());
-    timers.Advance(1);
-    EXPECT_TRUE(Idle());
+    ExpectRunEndsIn(500);
 }
 
 TEST(ClickerWindowTable, NegativeEntriesAreHugePeriodsThatNeverTick)

@@ -22,6 +22,7 @@ namespace {
 using widget_fixture::AppTitle;
 using widget_fixture::FakeWindowWorld;
 using widget_fixture::MessageBoxCloser;
+using widget_fixture::QtTimerWindowWorld;
 
 QString TextOf(QWidget* control)
 {
@@ -300,14 +301,9 @@ TEST(Form1WindowStat, ABadFieldShowsTheMessageAndChangesNothingElse)
 // carries on.
 TEST(Form1WindowStat, ABadFieldOpensACriticalMessageBoxAndTheWindowCarriesOn)
 {
-    VirtualClock clock;
-    FakeInputServices input{clock};
-    MouseModuleBinding mouse{input};
-    QtErrorDisplay display;
-    QtTimerHost timers(display, AppTitle);
-    TForm1 form(timers);
-    QtForm1Window window(form, display, AppTitle);
-    display.SetParent(&window);
+    QtTimerWindowWorld<QtErrorDisplay> world;
+    QtForm1Window& window = world.window;
+    world.display.SetParent(&window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -320,13 +316,13 @@ TEST(Form1WindowStat, ABadFieldOpensACriticalMessageBoxAndTheWindowCarriesOn)
     EXPECT_EQ(closer.seen->text, QString("'12a' is not a valid integer value."));
     EXPECT_EQ(closer.seen->icon, QMessageBox::Critical);
     EXPECT_EQ(closer.seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_TRUE(input.records.empty());
+    EXPECT_TRUE(world.input.records.empty());
 
     // Mended, the same window moves the cursor.
     TypeInto(qobject_cast<QLineEdit*>(window.Control("Edit1")), "12");
     QTest::mouseClick(window.Control("CheckBox1"), Qt::LeftButton);
     QTest::mouseClick(window.Control("Button1"), Qt::LeftButton);
-    EXPECT_EQ(input.records.size(), 1u);
+    EXPECT_EQ(world.input.records.size(), 1u);
 }
 
 } // namespace

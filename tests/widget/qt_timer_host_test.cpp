@@ -23,6 +23,7 @@ namespace {
 
 using widget_fixture::AppTitle;
 using widget_fixture::MessageBoxCloser;
+using widget_fixture::QtTimerWindowWorld;
 
 // Generous: the machine may be busy; the bounds below never depend on it.
 constexpr int WaitLimitMs = 5000;
@@ -190,13 +191,10 @@ TEST(QtTimerHostErrors, TicksGoOnWhileAMessageBoxIsOpen)
 // click timer clicks, the stop timer ends the run and nothing follows.
 TEST(QtTimerHostRun, APressRunsClicksUntilTheRunLengthHasPassed)
 {
-    VirtualClock clock;
-    FakeInputServices input{clock};
-    MouseModuleBinding mouse{input};
-    FakeErrorDisplay display;
-    QtTimerHost host(display, AppTitle);
-    TForm1 form(host);
-    QtForm1Window window(form, display, AppTitle);
+    QtTimerWindowWorld<FakeErrorDisplay> world;
+    const FakeInputServices& input = world.input;
+    const TForm1& form = world.form;
+    QtForm1Window& window = world.window;
     window.Control("Edit5")->setProperty("text", "20");
     window.Control("Edit6")->setProperty("text", "200");
     QTest::mouseClick(window.Control("Button1"), Qt::LeftButton);
@@ -213,7 +211,7 @@ TEST(QtTimerHostRun, APressRunsClicksUntilTheRunLengthHasPassed)
     EXPECT_EQ(input.records.size(), 1 + 2 * clicks);
     QTest::qWait(100);
     EXPECT_EQ(input.leftClickTimes.size(), clicks);
-    EXPECT_TRUE(display.shown.empty());
+    EXPECT_TRUE(world.display.shown.empty());
 }
 
 } // namespace

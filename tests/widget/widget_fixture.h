@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/qt/qt_form1_window.h"
+#include "platform/qt/qt_timer_host.h"
 #include "tests/fake/form_rig.h"
 
 namespace widget_fixture {
@@ -29,6 +30,20 @@ struct FakeWindowWorld : FormRig {
     {
         return qobject_cast<T*>(window.Control(name));
     }
+};
+
+// The same window on Qt's own timers and event loop, as the program runs,
+// with fake input (clicks reach no system) and the error display `Display`
+// (the real message box, or a fake one that keeps what it shows).
+template <typename Display>
+struct QtTimerWindowWorld {
+    VirtualClock clock;
+    FakeInputServices input{clock};
+    MouseModuleBinding mouse{input};
+    Display display;
+    QtTimerHost timers{display, AppTitle};
+    TForm1 form{timers};
+    QtForm1Window window{form, display, AppTitle};
 };
 
 // What a message box showed while it was open.

@@ -27,7 +27,8 @@ second_log=$SYSTEM_TEST_TMP/second.log
 
 start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
-swaymsg 'for_window [title="^2013-11\.11$"] floating enable' >/dev/null
+program_criterion=$(sway_program_criterion) || fail "no caption from the design"
+sway_command "for_window [$program_criterion] floating enable"
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
@@ -70,9 +71,11 @@ on_first_output() { # WIDTH HEIGHT
 
 not() { ! "$@"; }
 
-# The window at the first output's bottom right; that output then shrinks
-# to 1280x720, leaving that place on no output.
-swaymsg "[title=\"^2013-11\\.11\$\"] move absolute position 2900 940" >/dev/null
+# The window at the first output's bottom right (100 pixels from its right
+# edge, 16 from its bottom); that output then shrinks to 1280x720, leaving
+# that place on no output.
+read -r _ _ window_width window_height <<<"$(design form)"
+sway_command "[$program_criterion] move absolute position $((1280 + 1920 - 100 - window_width)) $((1080 - 16 - window_height))"
 wait_for 10 not on_first_output 1280 720 ||
     fail "sway did not move the window to the first output's bottom right: it stands at $WINDOW_AT"
 swaymsg output HEADLESS-1 mode 1280x720 >/dev/null

@@ -198,6 +198,13 @@ sway_window_command() { # PID COMMAND
     sway_command "[pid=$1] $2"
 }
 
+# sway's criterion for the program's window: its caption, as a whole.
+sway_program_criterion() {
+    local caption
+    caption=$(design caption) || return 1
+    echo "title=\"^$(regex_literal "$caption")\$\""
+}
+
 # Stops what start_compositor started, by pid: the compositor (its XWayland
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {

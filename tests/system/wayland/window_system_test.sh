@@ -9,9 +9,7 @@ use_program "$1"
 
 build=$1
 
-# sway's criterion for the program's window: its caption, as a whole.
-caption=$(design caption)
-title_criterion="title=\"^$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$caption")\$\""
+title_criterion=$(sway_program_criterion) || fail "no caption from the design"
 
 # Succeeds while sway shows the program's window as a client of kind $1.
 window_shell_is() {

@@ -12,7 +12,7 @@ start_openbox
 start_wine
 start_program_and_probe "$program" "$probe"
 caption=$(design caption)
-wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$caption\$" || fail "no window \"$caption\" appeared"
+wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$(regex_literal "$caption")\$" || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")
 read -r left top width height <<<"$(design_place_fitted 1024 768)"
