@@ -380,10 +380,23 @@ start_openbox() {
 }
 
 # A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.
+# With WINE_PREFIX_MODEL set (CTest sets it), a copy of the prefix made
+# there once for all the tests of a build (make_wine_prefix_model in
+# win32/wine_lib.sh).
 start_wine() {
     wine_environment "$SYSTEM_TEST_TMP/wineprefix"
     WINE_STARTED=1
-    init_wine_prefix || fail "wineboot did not finish"
+    if [ -n "${WINE_PREFIX_MODEL:-}" ]; then
+        [ -f "$WINE_PREFIX_MODEL/system.reg" ] ||
+            fail "no Wine prefix in $WINE_PREFIX_MODEL: the test that makes it (the fixture ${BUILD:-BUILD}_wine_prefix) did not run or failed"
+        copy_wine_prefix "$WINE_PREFIX_MODEL" "$WINEPREFIX" || fail "could not copy the Wine prefix $WINE_PREFIX_MODEL"
+        # Wine's server and services start here, their output nowhere: a
+        # fixture's outlive its setup, and CTest waits for every process
+        # that holds the test's output.
+        timeout $((60 * WINE_LIMIT_FACTOR)) "$WINE64" wineboot >/dev/null 2>&1 || fail "Wine does not start in the copied prefix"
+    else
+        init_wine_prefix || fail "wineboot did not finish"
+    fi
 }
 
 # Readies the 32-bit Windows programs: natively where the kernel runs 32-bit
@@ -830,11 +843,9 @@ read_client_geometry() {
 # Prints the pointer position as "X Y" (left of or above the primary
 # monitor, on a desk of several, they are negative).
 pointer_position() {
-    local location
-    # Read here, not by sed: the tests ask this every tenth of a second
-    # while they wait, and each process costs on a busy machine.
-    location=$(xdotool getmouselocation) && [[ "$location" =~ ^x:(-?[0-9]+)\ y:(-?[0-9]+) ]] || return 1
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+    local where
+    where=$(xdotool getmouselocation) && [[ "$where" =~ ^x:(-?[0-9]+)\ y:(-?[0-9]+) ]] &&
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 
 # Sets CENTRE_X CENTRE_Y: the root position of the centre of control $2 of
@@ -930,12 +941,30 @@ window_focused() { # WINDOW
 # pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
 # "(X, Y): root GOT, want WANT;" each).
 type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
-    local tx ty ex ey want got
+    local tx ty ex ey want got edit1 edit2 stat sync x_keys
     TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
     click_control "$1" CheckBox1
+    got="$CENTRE_X $CENTRE_Y"
+    wait_for 2 window_focused "$1" || true
+    edit1=$(control_centre "$1" Edit1) edit2=$(control_centre "$1" Edit2) stat=$(control_centre "$1" Button1)
     while read -r tx ty ex ey; do
         [ -n "$tx" ] || continue
-        press_stat_at "$1" "$tx" "$ty"
+        [[ "$tx $ty" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($tx, $ty)"
+        # One xdotool a point, as type_into and click_control would do it
+        # field by field (the window keeps the focus, and the program takes
+        # the clicks and keys in order): a tenth of a second for each start
+        # on a busy machine, 40 points a test. --sync waits for a motion, and
+        # a move to where the pointer stands makes none.
+        sync=--sync
+        [ "$got" != "$edit1" ] || sync=
+        keysyms "$tx"
+        x_keys=("${KEYSYMS[@]}")
+        keysyms "$ty"
+        # shellcheck disable=SC2086 # "X Y" are two arguments
+        xdotool mousemove $sync $edit1 click 1 key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" \
+            End shift+Home "${x_keys[@]}" mousemove --sync $edit2 click 1 \
+            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}" \
+            mousemove --sync $stat click 1
         want="$(($3 + ex)) $(($4 + ey))"
         # shellcheck disable=SC2086 # "X Y" are two arguments
         wait_for 3 pointer_at $want || true
@@ -955,33 +984,31 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
 # tenth of a second) the keys, a click into Y, its keys and a click on Stat,
 # as type_into and click_control do them one by one.
 press_stat_at() { # WINDOW X Y
-    local keys_x keys_y edit2 stat
-    keys_x=$(number_keys "$2")
-    keys_y=$(number_keys "$3")
+    local edit2 stat x_keys
+    [[ "$2 $3" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($2, $3)"
+    keysyms "$2"
+    x_keys=("${KEYSYMS[@]}")
+    keysyms "$3"
     click_control "$1" Edit1
     wait_for 2 window_focused "$1" || true
     client_control_centre Edit2
     edit2="$CENTRE_X $CENTRE_Y"
     client_control_centre Button1
     stat="$CENTRE_X $CENTRE_Y"
-    # shellcheck disable=SC2086 # "X Y" are two arguments, the keys one each
-    xdotool key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_x \
+    # shellcheck disable=SC2086 # "X Y" are two arguments
+    xdotool key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${x_keys[@]}" \
         mousemove --sync $edit2 click 1 \
-        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home $keys_y \
+        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}" \
         mousemove --sync $stat click 1
 }
 
-# The key names that type whole number $1, for xdotool's key (a command
-# may follow its keys; type takes every word after it for its text).
-number_keys() { # NUMBER
-    local i key keys=()
-    [[ "$1" =~ ^-?[0-9]+$ ]] || fail "not a whole number: '$1'"
+# Sets KEYSYMS to the X key names that type the whole number $1.
+keysyms() { # NUMBER
+    local i
+    KEYSYMS=()
     for ((i = 0; i < ${#1}; i++)); do
-        key=${1:i:1}
-        [ "$key" != - ] || key=minus
-        keys+=("$key")
+        if [ "${1:i:1}" = - ]; then KEYSYMS+=(minus); else KEYSYMS+=("${1:i:1}"); fi
     done
-    echo "${keys[*]}"
 }
 
 # Types the click period and the run length, in ms, into window $1's fields.

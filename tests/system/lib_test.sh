@@ -25,6 +25,17 @@ x:-1 y:-1080|-1 -1080
 x:0 y:0|0 0
 CASES
 
+echo "== keysyms names the keys that type a number, its sign too"
+while IFS='|' read -r number want; do
+    keysyms "$number"
+    [ "${KEYSYMS[*]}" = "$want" ] || fail "keysyms $number gave '${KEYSYMS[*]}', want '$want'"
+done <<'CASES'
+0|0
+1679|1 6 7 9
+-50|minus 5 0
+-1920|minus 1 9 2 0
+CASES
+
 echo "== window_focused: keys reach the window by its X focus, or by PointerRoot with the pointer over it"
 # The fake answers as xdotool does: the focused window's id, or an error for
 # PointerRoot (1) and None (0); and the window under the pointer.

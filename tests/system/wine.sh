@@ -42,6 +42,23 @@ init_wine_prefix() { # [32]
     fi
 }
 
+# A prefix of its own at TO, like the one at FROM, made in a second or two
+# rather than by a wineboot (20 s, 45 s emulated). Wine's modules and data
+# (nine tenths of its 700 MB) are hard links: nothing writes into them in
+# place, and a copy is never updated (it has its model's .update-timestamp).
+# The rest (the registry, win.ini, the users' folders) is copied. Where the
+# two cannot share files, all of it is copied.
+copy_wine_prefix() { # FROM TO
+    if cp -a --link "$1" "$2" 2>/dev/null; then
+        find "$2" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.drv' -o -name '*.sys' -o -name '*.ocx' \
+            -o -name '*.cpl' -o -name '*.acm' -o -name '*.tlb' -o -name '*.ds' -o -name '*.nls' -o -name '*.msstyles' \) \
+            -exec sh -c 'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file" || exit 1; done' sh {} +
+    else
+        rm -rf "$2"
+        cp -a "$1" "$2"
+    fi
+}
+
 # Wine's processes are daemons, not our children: they are known by the
 # prefix in their environment, which is ours alone. The look itself (grep
 # and cut, started with that environment) is over once it has answered: only

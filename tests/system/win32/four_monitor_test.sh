@@ -18,24 +18,26 @@ start_four_monitor_xorg
 start_openbox
 start_wine
 add_cjk_font_names
-start_window_probe "$probe"
+# The recorder stands around the left monitor's run point (and no typed
+# point); it starts while the program does, and is ready before the first
+# typed point (a Wine program that starts meanwhile can move the cursor).
+log=$SYSTEM_TEST_TMP/clicks.log
+start_recorder "$recorder" "$LEFT_TARGET_X" "$LEFT_TARGET_Y" "$LEFT_TARGET_W" "$LEFT_TARGET_H" "$log"
+start_program_and_probe "$program" "$probe"
 caption=$(design caption)
 
 read -r left top width height < <(design form)
 echo "== the window opens at its design place ($left, $top) from the primary's corner"
-spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" $((60 * WINE_LIMIT_FACTOR))) || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")
 [ "$place" = "window \"$caption\" at $left,$top size ${width}x$height visible 1" ] || fail "the window stands as: $place"
 
 echo "== typed points on every monitor, in gaps and far off"
+recorder_ready "$log"
 drive_four_monitor_points "$window"
 
 echo "== a click run on the left monitor"
-log=$SYSTEM_TEST_TMP/clicks.log
-# The recorder stands around the run's point.
-start_recorder "$recorder" "$LEFT_TARGET_X" "$LEFT_TARGET_Y" "$LEFT_TARGET_W" "$LEFT_TARGET_H" "$log"
 run_clicks_on_left_monitor "$window" "$log" "left down"
 screenshot "$shots/four-monitors-wine-$build.png"
 presses=$(lines_after "$log" 1 "left down" | wc -l)

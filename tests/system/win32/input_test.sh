@@ -26,6 +26,7 @@ grep -qx "screen $width x $height" "$moves" || fail "Wine's screen is not $size"
 echo "== button codes 0 1 2 3 4 8 over a window"
 log=$SYSTEM_TEST_TMP/clicks.log
 start_recorder "$recorder" 300 200 400 300 "$log"
+recorder_ready "$log"
 x=517 y=383
 wine_run 30 "$probe" buttons "$x" "$y" || fail "the probe could not put the cursor on ($x, $y)"
 six_events() { [ "$(recorded "$log" | wc -l)" -ge 6 ]; }

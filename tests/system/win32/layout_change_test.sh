@@ -17,15 +17,14 @@ change_layout 1680x1050 --output DUMMY1 --off
 start_openbox
 start_wine
 add_cjk_font_names
-DESIGN_QUERY=("$WINE" "$probe" design)
+start_program_and_probe "$program" "$probe"
 caption=$(design caption)
 
 # The window's outer corner as Windows tells it.
 windows_corner() {
-    wine_run 20 "$probe" window "$caption" | sed -n 's/^window ".*" at \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\) .*/\1 \2/p'
+    window_place "$caption" | sed -n 's/^window ".*" at \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\) .*/\1 \2/p'
 }
 
-spawn PROGRAM "$WINE" "$program"
 window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
 wait_framed "$window" || fail "the window did not settle in its frame"
 expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start"
@@ -33,7 +32,7 @@ expect_points "$window" "
 1679 1049 1679 1049
 2000 500 1679 500" "at start"
 
-wine_run 20 "$probe" set-primary 1024 768 || fail "the display settings refused 1024x768"
+probe_ask set-primary 1024 768 || fail "the display settings refused 1024x768"
 expect_window_at windows_corner "$(design_place_fitted 1024 768 | cut -d' ' -f1,2)" "primary shrunk"
 expect_points "$window" "
 2000 500 1023 500

@@ -10,9 +10,8 @@ use_build "$build" "$program" "$probe"
 start_xvfb 1024x768
 start_openbox
 start_wine
-start_window_probe "$probe"
+start_program_and_probe "$program" "$probe"
 caption=$(design caption)
-spawn PROGRAM "$WINE" "$program"
 wait_for $((60 * WINE_LIMIT_FACTOR)) xdotool search --name "^$(regex_literal "$caption")\$" || fail "no window \"$caption\" appeared"
 wait_for 10 window_shown "$caption" || fail "Windows does not show the window: $(window_place "$caption")"
 place=$(window_place "$caption")

@@ -394,10 +394,11 @@ setup() { # BUILD PROJECT1 CLICK_RECORDER WINDOW_PROBE INPUT_PROBE MAINICON SCRE
     check_build_code "$input_probe"
     add_cjk_font_names
     # One probe answers every question of every scenario: each Wine start
-    # takes seconds under emulation.
-    start_window_probe "$probe"
+    # takes seconds under emulation (the recorder's overlaps the probe's).
     log=$SYSTEM_TEST_TMP/clicks.log
     start_recorder "$recorder" 300 200 400 300 "$log"
+    start_window_probe "$probe"
+    recorder_ready "$log"
     caption=$(design caption)
     start_limit=$((30 * WINE_LIMIT_FACTOR))
     fixture_set prefix_dpi 96

@@ -86,6 +86,13 @@ start_window_probe() { # WINDOW_PROBE
     probe_ask design caption >/dev/null || fail "the window probe does not answer"
 }
 
+# Starts the program (SPAWNED_PROGRAM) and the window probe together: each
+# Wine start takes seconds under emulation, and the two overlap.
+start_program_and_probe() { # PROGRAM WINDOW_PROBE
+    spawn PROGRAM "$WINE" "$1"
+    start_window_probe "$2"
+}
+
 # Opens the running window probe's pipes for probe_ask, and asks it the
 # window's design (DESIGN_QUERY). An answer left unread by a test that was
 # stopped in the middle of it is dropped.
@@ -132,8 +139,10 @@ probe_ask() { # QUESTION...
 }
 
 # A Chinese Windows has the face 宋体 (SimSun); this prefix gets the
-# installed CJK font under both names, so the window's captions render.
+# installed CJK font under both names, so the window's captions render. A
+# copy of the tests' prefix (WINE_PREFIX_MODEL) has them already.
 add_cjk_font_names() {
+    [ -z "${WINE_PREFIX_MODEL:-}" ] || return 0
     local reg=$SYSTEM_TEST_TMP/cjk-font.reg
     {
         printf '\xff\xfe'
@@ -144,11 +153,34 @@ add_cjk_font_names() {
     prefix_tool 60 regedit /S "$(winpath "$reg")" || fail "regedit did not take the font names"
 }
 
+# Makes the prefix that start_wine copies at FOLDER (in place of any made
+# before), as start_wine and add_cjk_font_names would make it, for the
+# programs of the build under test (use_build): 32-bit Wine's half is made
+# under the emulator where it runs emulated.
+make_wine_prefix_model() { # FOLDER
+    local folder=$1
+    unset WINE_PREFIX_MODEL
+    start_wine
+    add_cjk_font_names
+    # Wine writes the registry out when its server ends, 3 s after its last
+    # program (wineboot's) has.
+    WINEPREFIX="$WINEPREFIX" timeout $((30 * WINE_LIMIT_FACTOR)) "$WINESERVER" -w || fail "Wine's server did not end"
+    rm -rf "$folder"
+    mkdir -p "$(dirname "$folder")"
+    mv "$WINEPREFIX" "$folder" || fail "could not move the prefix to $folder"
+    echo "a Wine prefix for the tests in $folder"
+}
+
 # Starts the click recorder over a screen rectangle; it logs to `log`.
+# It takes clicks once recorder_ready has seen it ready: a test can start
+# other programs meanwhile (each Wine start takes seconds under emulation).
 start_recorder() { # recorder left top width height log
-    local recorder=$1 log=$6
-    spawn RECORDER "$WINE" "$recorder" "$2" "$3" "$4" "$5" "$(winpath "$log")"
-    wait_for $((30 * WINE_LIMIT_FACTOR)) grep -q '^ready' "$log" || fail "the click recorder did not start"
+    spawn RECORDER "$WINE" "$1" "$2" "$3" "$4" "$5" "$(winpath "$6")"
+}
+
+# Waits for the recorder logging to LOG to be ready.
+recorder_ready() { # log
+    wait_for $((30 * WINE_LIMIT_FACTOR)) grep -q '^ready' "$1" || fail "the click recorder did not start"
 }
 
 # What a recorder logged after its first line ("ready"): one click, move
