@@ -851,10 +851,16 @@ pointer_position() {
 # Sets CENTRE_X CENTRE_Y: the root position of the centre of control $2 of
 # window $1. Fails when the window is gone.
 read_control_centre() { # WINDOW CONTROL
-    local x y
-    design_answer control "$2"
-    read -r x y <<<"$DESIGN_ANSWER"
     read_client_geometry "$1" || return 1
+    client_control_centre "$2"
+}
+
+# As read_control_centre, in the window whose inner area
+# read_client_geometry read last.
+client_control_centre() { # CONTROL
+    local x y
+    design_answer control "$1"
+    read -r x y <<<"$DESIGN_ANSWER"
     CENTRE_X=$((CLIENT_X + x))
     CENTRE_Y=$((CLIENT_Y + y))
 }
@@ -970,6 +976,30 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
         fi
     done <<<"$2"
     click_control "$1" CheckBox1
+}
+
+# Types whole numbers X and Y into the X and Y fields of window $1 and
+# presses Stat: the click into X and the wait for the focus it gives, as in
+# type_into, then in one xdotool start (on a busy machine a start costs a
+# tenth of a second) the keys, a click into Y, its keys and a click on Stat,
+# as type_into and click_control do them one by one.
+press_stat_at() { # WINDOW X Y
+    local edit2 stat x_keys
+    [[ "$2 $3" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($2, $3)"
+    keysyms "$2"
+    x_keys=("${KEYSYMS[@]}")
+    keysyms "$3"
+    click_control "$1" Edit1
+    wait_for 2 window_focused "$1" || true
+    client_control_centre Edit2
+    edit2="$CENTRE_X $CENTRE_Y"
+    client_control_centre Button1
+    stat="$CENTRE_X $CENTRE_Y"
+    # shellcheck disable=SC2086 # "X Y" are two arguments
+    xdotool key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${x_keys[@]}" \
+        mousemove --sync $edit2 click 1 \
+        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}" \
+        mousemove --sync $stat click 1
 }
 
 # Sets KEYSYMS to the X key names that type the whole number $1.

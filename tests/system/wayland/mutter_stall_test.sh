@@ -18,8 +18,10 @@ stall_seconds=2
 start_program_over_native mutter "$log"
 window=$PROGRAM_WINDOW
 
-type_run "$window" 500 550 1 8000
+run_ms=8000
+type_run "$window" 500 550 1 "$run_ms"
 click_control "$window" Button1
+run_start=$EPOCHREALTIME
 wait_for 10 lines_reach "$log" 0 1 press || fail "the run did not click before Mutter stopped"
 echo "== Mutter stops for $stall_seconds s"
 kill -STOP "$SPAWNED_MUTTER"
@@ -27,11 +29,14 @@ sleep "$stall_seconds"
 # Mutter sends nothing to the target while it is stopped.
 resumed=$(wc -l <"$log")
 kill -CONT "$SPAWNED_MUTTER"
-sleep 2
+wait_for 5 lines_reach "$log" "$resumed" 1 press || fail "no click landed after Mutter went on"
 ! window_exists Project1 || fail "Mutter's pause was taken for a loss: $(box_text "$(wait_window Project1)")"
-lines_reach "$log" "$resumed" 1 press || fail "no click landed after Mutter went on"
-# The rest of the run, and the events that waited, reach the target.
-sleep 6
+# The rest of the run, and the events that waited, reach the target. The
+# run clicks every millisecond until its length has passed, which nothing
+# outside the program shows: that long, then until the target hears nothing
+# more. A box for a pause taken as a loss (the program waits 3 s for an
+# answer) would have come by then.
+sleep "$(awk -v start="$run_start" -v now="$EPOCHREALTIME" -v ms="$run_ms" 'BEGIN { s = start + ms / 1000 - now; printf "%.3f", (s > 0 ? s : 0) }')"
 wait_quiet "$log" 300 10 || fail "the target kept getting events after the run"
 ! window_exists Project1 || fail "the run ended in a loss: $(box_text "$(wait_window Project1)")"
 clicks=$(lines_after "$log" 0 press release)

@@ -49,16 +49,13 @@ targets_on() {
         "$((left + 957)) 211" "$((left + 501)) $((height - 2))"
 }
 
-# Clicks each target once: a move, then a left click where it went; waits
-# until window log LOG has seen as many presses.
+# Clicks each target once: a move, then a left click where it went, all in
+# one start of the probe; waits until window log LOG has seen as many presses.
 click_targets() { # LOG POINT...
-    local log=$1 point
+    local log=$1
     shift
-    for point in "$@"; do
-        # shellcheck disable=SC2086
-        "$probe" move $point >/dev/null
-        "$probe" click left >/dev/null
-    done
+    # shellcheck disable=SC2046 # each "X Y" is two arguments
+    "$probe" tap $(printf '%s ' "$@") >/dev/null
     wait_for 5 lines_reach "$log" 0 $# press || true
 }
 

@@ -6,6 +6,7 @@
 //   wayland_input_probe move X Y [X Y ...]    the program's move (ProbeMove) to each
 //   wayland_input_probe click CODE [CODE ...]  MouseButtonDown(CODE), MouseButtonUp(CODE);
 //                                              CODE left, right, middle or a number
+//   wayland_input_probe tap X Y [X Y ...]     at each point, the move, then a left click
 //   wayland_input_probe screen                 prints the primary screen "W H"
 //   wayland_input_probe hold                   keeps its pointer on the seat until ended;
 //                                              prints "held" once it is there
@@ -53,6 +54,25 @@ int Click(InputServices& services, int count, char** args)
     return 0;
 }
 
+// A move and a left click at each point, in one start: a compositor may
+// take a while to answer a new client (KWin 5.27 reads the client's program
+// file twice, by its path and through /proc, before it offers its fake
+// input; opening the services connects twice, wlroots' way tried first),
+// and a test of many points would spend most of its time on that.
+int Tap(InputServices& services, int count, char** args)
+{
+    std::vector<ScreenPoint> points;
+    if (!ParseProbePoints(Tool, count, args, points))
+        return 2;
+    char left[] = "left";
+    char* click[] = {left};
+    for (int i = 0; i < count; i += 2) {
+        Move(services, 2, args + i);
+        Click(services, 1, click);
+    }
+    return 0;
+}
+
 // The primary screen's size, from services that cannot read the pointer.
 int Screen(InputServices& services)
 {
@@ -89,6 +109,7 @@ int main(int argc, char** argv)
         return std::vector<ProbeCommand>{
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},
+            {"tap", "X Y...", [&services](int count, char** args) { return Tap(services, count, args); }},
             {"screen", "", [&services](int, char**) { return Screen(services); }},
             {"hold", "", [&services](int, char**) { return Hold(services); }},
         };

@@ -110,6 +110,10 @@ expect_loss_box() { # WHAT REASON
 start_native_window() {
     local program=$1 log=$2
     shift 2
+    # A log used again (a window on an output that came back) must not
+    # show the last window's ready line: the new window empties it when it
+    # opens it, maybe after that line was seen.
+    : >"$log"
     spawn NATIVE "$program" --output "$log" "$@"
     wait_for 10 grep -q '^ready' "$log" || fail "the native window did not appear"
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
@@ -161,9 +165,7 @@ click_run_at() { # WINDOW LOG X Y
 expect_landing() { # X Y LOG WX WY WHEN
     local from seen box
     from=$(line_count "$3")
-    type_into "$window" Edit1 "$1"
-    type_into "$window" Edit2 "$2"
-    click_control "$window" Button1
+    press_stat_at "$window" "$1" "$2"
     wait_for 5 seen_at "$3" "$4" "$5" || true
     seen=$(lines_after "$3" "$from" motion enter | pixels | tail -1)
     if [ "$seen" != "$4 $5" ]; then
