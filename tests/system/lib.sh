@@ -941,7 +941,7 @@ window_focused() { # WINDOW
 # pixel ($3, $4). Sets TYPED_TOTAL, TYPED_MISSED and TYPED_MISSES (one
 # "(X, Y): root GOT, want WANT;" each).
 type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
-    local tx ty ex ey want got edit1 edit2 stat sync x_keys
+    local tx ty ex ey want got edit1 edit2 stat sync
     TYPED_TOTAL=0 TYPED_MISSED=0 TYPED_MISSES=""
     click_control "$1" CheckBox1
     got="$CENTRE_X $CENTRE_Y"
@@ -949,7 +949,6 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
     edit1=$(control_centre "$1" Edit1) edit2=$(control_centre "$1" Edit2) stat=$(control_centre "$1" Button1)
     while read -r tx ty ex ey; do
         [ -n "$tx" ] || continue
-        [[ "$tx $ty" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($tx, $ty)"
         # One xdotool a point, as type_into and click_control would do it
         # field by field (the window keeps the focus, and the program takes
         # the clicks and keys in order): a tenth of a second for each start
@@ -957,14 +956,9 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
         # a move to where the pointer stands makes none.
         sync=--sync
         [ "$got" != "$edit1" ] || sync=
-        keysyms "$tx"
-        x_keys=("${KEYSYMS[@]}")
-        keysyms "$ty"
+        point_commands "$tx" "$ty" "$edit2" "$stat"
         # shellcheck disable=SC2086 # "X Y" are two arguments
-        xdotool mousemove $sync $edit1 click 1 key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" \
-            End shift+Home "${x_keys[@]}" mousemove --sync $edit2 click 1 \
-            key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}" \
-            mousemove --sync $stat click 1
+        xdotool mousemove $sync $edit1 click 1 "${POINT_COMMANDS[@]}"
         want="$(($3 + ex)) $(($4 + ey))"
         # shellcheck disable=SC2086 # "X Y" are two arguments
         wait_for 3 pointer_at $want || true
@@ -984,22 +978,31 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
 # tenth of a second) the keys, a click into Y, its keys and a click on Stat,
 # as type_into and click_control do them one by one.
 press_stat_at() { # WINDOW X Y
-    local edit2 stat x_keys
-    [[ "$2 $3" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($2, $3)"
-    keysyms "$2"
-    x_keys=("${KEYSYMS[@]}")
-    keysyms "$3"
+    local edit2 stat
     click_control "$1" Edit1
     wait_for 2 window_focused "$1" || true
     client_control_centre Edit2
     edit2="$CENTRE_X $CENTRE_Y"
     client_control_centre Button1
     stat="$CENTRE_X $CENTRE_Y"
-    # shellcheck disable=SC2086 # "X Y" are two arguments
-    xdotool key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${x_keys[@]}" \
-        mousemove --sync $edit2 click 1 \
-        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}" \
-        mousemove --sync $stat click 1
+    point_commands "$2" "$3" "$edit2" "$stat"
+    xdotool "${POINT_COMMANDS[@]}"
+}
+
+# Sets POINT_COMMANDS to the xdotool commands that, with the X field
+# focused, type whole number X into it, click into the Y field at EDIT2 and
+# type Y, and click Stat at STAT ("X Y" root positions).
+point_commands() { # X Y EDIT2 STAT
+    local x_keys
+    [[ "$1 $2" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "not a point to type: ($1, $2)"
+    keysyms "$1"
+    x_keys=("${KEYSYMS[@]}")
+    keysyms "$2"
+    # shellcheck disable=SC2206 # "X Y" are two arguments
+    POINT_COMMANDS=(key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${x_keys[@]}"
+        mousemove --sync $3 click 1
+        key --clearmodifiers --delay "${TYPE_DELAY_MS:-20}" End shift+Home "${KEYSYMS[@]}"
+        mousemove --sync $4 click 1)
 }
 
 # Sets KEYSYMS to the X key names that type the whole number $1.
