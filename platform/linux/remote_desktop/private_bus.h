@@ -126,9 +126,9 @@ constexpr std::size_t MaxUnansweredDBusCalls = 100;
 // one connection arrive in the order sent, so moves and buttons keep their
 // order. An error reply, or none within DBusReplyMilliseconds, goes to the
 // call's `onError` (with the error's name and text) from the event loop,
-// after the signals read before it, when it comes, as long
-// as the sender lives: replies to calls still in flight when it is
-// destroyed go nowhere. One sender at a time per connection.
+// after the signals read before it, as long as the sender lives: replies to
+// calls still in flight when it is destroyed go nowhere. One sender at a
+// time per connection.
 //
 // The bus holds a reply slot for every call still unanswered and refuses
 // further calls from a connection that has too many (dbus-daemon's
