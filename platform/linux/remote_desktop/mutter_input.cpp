@@ -167,15 +167,6 @@ bool OpenMutterSession(PrivateBus& bus, const std::function<void(DBusMessage*)>&
     return true;
 }
 
-bool ServiceOnBus(PrivateBus& bus, const char* service)
-{
-    std::string error;
-    const DBusMessagePtr reply =
-        bus.Call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner", {std::string(service)}, DBusReplyMilliseconds, error);
-    dbus_bool_t owned = FALSE;
-    return reply != nullptr && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
-}
-
 } // namespace
 
 MutterPointerWay::MutterPointerWay(std::unique_ptr<PrivateBus> bus, MutterSession session) : bus_(std::move(bus))
@@ -333,7 +324,7 @@ std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
         reason = SessionBusUnreachable(address != nullptr ? address : "", error);
         return nullptr;
     }
-    if (!ServiceOnBus(*bus, RemoteDesktopService))
+    if (!bus->HasOwner(RemoteDesktopService))
         return nullptr;
     MutterSession session;
     if (!OpenMutterSession(*bus, nullptr, session, reason))

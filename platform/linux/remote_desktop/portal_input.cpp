@@ -253,7 +253,7 @@ public:
             reason_ = SessionBusUnreachable(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), error);
             return nullptr;
         }
-        if (!PortalOnBus())
+        if (!bus_->HasOwner(PortalService))
             return Fail("");
         if (!bus_->AddMatch(PortalGoneRule(), error))
             return Fail("cannot watch the desktop portal on the session bus: " + error);
@@ -306,15 +306,6 @@ public:
     }
 
 private:
-    bool PortalOnBus()
-    {
-        std::string error;
-        const DBusMessagePtr reply = bus_->Call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner",
-                                                {std::string(PortalService)}, DBusReplyMilliseconds, error);
-        dbus_bool_t owned = FALSE;
-        return reply != nullptr && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
-    }
-
     // The session's connection to the compositor's input server, where the
     // portal offers one and libei is built in; else nullptr, and the
     // pointer goes through the portal's Notify calls.

@@ -171,6 +171,15 @@ void PrivateBus::RemoveMatch(const std::string& rule)
     dbus_bus_remove_match(connection_, rule.c_str(), nullptr);
 }
 
+bool PrivateBus::HasOwner(const char* name)
+{
+    std::string error;
+    const DBusMessagePtr reply =
+        Call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner", {std::string(name)}, DBusReplyMilliseconds, error);
+    dbus_bool_t owned = FALSE;
+    return reply != nullptr && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
+}
+
 void PrivateBus::Drain()
 {
     dbus_connection_read_write(connection_, 0);

@@ -80,6 +80,10 @@ public:
     // comes as org.freedesktop.DBus.Local's Disconnected signal.
     void OnMessage(std::function<void(DBusMessage*)> handler) { handler_ = std::move(handler); }
 
+    // Whether a connection on the bus owns `name` (a service is running);
+    // false too when the bus does not answer.
+    bool HasOwner(const char* name);
+
     // Reads what the socket holds and hands every queued message on.
     void Drain();
 
