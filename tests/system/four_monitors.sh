@@ -36,7 +36,7 @@ write_four_monitor_config() {
 }
 
 four_monitor_xorg_answers() {
-    xdpyinfo | grep -q "dimensions: *$(four_monitor_root_size) pixels"
+    prints "$(four_monitor_root_size)" root_size
 }
 
 start_four_monitor_xorg() {

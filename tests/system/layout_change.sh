@@ -36,7 +36,7 @@ CONF
 }
 
 layout_change_xorg_answers() {
-    xdpyinfo | grep -q 'dimensions: *2960x1050 pixels'
+    prints 2960x1050 root_size
 }
 
 start_layout_change_xorg() {
@@ -51,7 +51,7 @@ change_layout() { # ROOT_SIZE XRANDR_ARGS...
     local size=$1
     shift
     xrandr "$@" || fail "xrandr $* failed"
-    wait_for 10 sh -c "xdpyinfo | grep -q 'dimensions: *${size} pixels'" || fail "the root window did not become $size after xrandr $*"
+    wait_for 10 prints "$size" root_size || fail "the root window did not become $size after xrandr $*"
 }
 
 # Waits up to 10 s for the window's outer corner (PLACE prints it) to be $2.

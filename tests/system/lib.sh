@@ -834,10 +834,25 @@ clicker_window() {
 # Fails when the window is gone. Every click on a control asks it, so it
 # costs two processes, not six.
 read_client_geometry() {
-    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(xwininfo -id "$1" 2>/dev/null | awk '
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(xwininfo_geometry -id "$1") && [ -n "$CLIENT_H" ]
+}
+
+# "X Y WIDTH HEIGHT" of the window that `xwininfo ARGS...` tells of,
+# nothing when it tells of none.
+xwininfo_geometry() { # XWININFO_ARGS...
+    xwininfo "$@" 2>/dev/null | awk '
         /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
-        END { if (h != "") print x, y, w, h }') && [ -n "$CLIENT_H" ]
+        END { if (h != "") print x, y, w, h }'
+}
+
+# The root window's size, "WIDTHxHEIGHT" (RandR changes it). Not read from
+# xdpyinfo: with four monitors it writes some 100 KB, and a reader that
+# stops at the line it wants (grep -q) ends it by SIGPIPE, which pipefail
+# takes for a failure nearly every time.
+root_size() {
+    local x y width height
+    read -r x y width height < <(xwininfo_geometry -root) && [ -n "$height" ] && echo "${width}x$height"
 }
 
 # Prints the pointer position as "X Y" (left of or above the primary

@@ -19,7 +19,10 @@ expect_refusal "unserved display" "^Project1: .*\":$unserved\""
 # An X server without XTEST.
 start_x_server XVFB 10 Xvfb -screen 0 800x600x24 -nolisten tcp -noreset -extension XTEST || fail "Xvfb did not start"
 wait_for 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
-xdpyinfo | grep -q XTEST && fail "this Xvfb still offers XTEST"
+# Read whole: grep -q would end xdpyinfo by SIGPIPE, and under pipefail the
+# check would pass whatever the server offers.
+extensions=$(xdpyinfo) || fail "xdpyinfo does not answer on $DISPLAY"
+[[ "$extensions" != *XTEST* ]] || fail "this Xvfb still offers XTEST"
 run_program
 expect_refusal "no XTEST" '^Project1: .*XTEST'
 echo "PASS: every start without input injection is refused in one line"
