@@ -3,12 +3,21 @@
 # program (bash, after lib.sh): an Xorg server with the
 # dummy driver whose outputs RandR then resizes, removes, adds and moves.
 #   start_layout_change_xorg           # sets DISPLAY
-#   drive_layout_change WINDOW PLACE   # PLACE prints the window's outer "X Y"
+#   drive_layout_change WINDOW PLACE LOG  # PLACE prints the window's outer
+#                                      # "X Y"; LOG is the click target's
+#   LAYOUT_RUN_X, LAYOUT_RUN_Y         # a click run's point, and a click
+#   LAYOUT_TARGET_X, _Y, _W, _H        # target around it, on the primary
 #
 #   at start   primary DUMMY0 1680x1050 at (0, 0), DUMMY1 1280x1024 right of it
 #   shrunk     primary 1024x768, DUMMY1 off
 #   added      DUMMY1 back, below the primary at (0, 768)
 #   moved      DUMMY1 right of the primary at (1024, 0)
+
+# A click run's point on the primary, on every layout below and clear of
+# the program's window and the typed points, and a window around it to take
+# the clicks.
+LAYOUT_RUN_X=350 LAYOUT_RUN_Y=250
+LAYOUT_TARGET_X=200 LAYOUT_TARGET_Y=150 LAYOUT_TARGET_W=300 LAYOUT_TARGET_H=200
 
 write_layout_change_config() {
     write_dummy_xorg_config "$1" 2960 1792 <<'CONF'
@@ -60,6 +69,29 @@ expect_window_at() { # PLACE "X Y" WHEN
     echo "$3: the window stands at ($2)"
 }
 
+# The click run (set_click_run) typed into window $1 at point (X, Y) and
+# started, kept going through a change of the layout: `CHANGE...` runs as
+# soon as the run's first press has reached the click target logging to LOG
+# (press and release lines, as x11_click_target writes them), which stands
+# at the point on a monitor the change leaves where it is. Then every tick's
+# press and release must have arrived there, in order (expect_click_run),
+# and the run must have gone on after the change was done. The primary
+# stands at the root's corner: the point is in root pixels too.
+run_clicks_through_change() { # WINDOW LOG X Y CHANGE...
+    local window=$1 log=$2 x=$3 y=$4 from changed after
+    shift 4
+    from=$(line_count "$log")
+    type_click_run "$window" "$x" "$y"
+    click_control "$window" Button1
+    wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
+    "$@"
+    changed=$(line_count "$log")
+    expect_click_run "$log" "$from" "$x" "$y"
+    after=$(lines_after "$log" "$changed" press | wc -l)
+    [ "$after" -gt 0 ] || fail "the run was over before the layout had changed ($*)"
+    echo "a click run through the change ($*): $after of its $RUN_PRESSES presses came after it"
+}
+
 # Types the points of $2 into window $1 (see type_points); fails on a
 # pointer elsewhere.
 expect_points() { # WINDOW POINTS WHEN
@@ -71,7 +103,10 @@ expect_points() { # WINDOW POINTS WHEN
 # The whole change, step by step, under the running program's window $1.
 # The window's title bar at its design place lies on the monitors until the
 # primary shrinks; then it goes wholly onto the primary, as near as fits.
-drive_layout_change() { # WINDOW PLACE
+# The second monitor comes back while a click run goes on at the target
+# logging to $3. (Not as the primary shrinks: the server then moves the
+# pointer to the primary's right edge, and the clicks go with it.)
+drive_layout_change() { # WINDOW PLACE LOG
     local window=$1 place=$2 designed fitted
     designed=$(design form | cut -d' ' -f1,2)
     fitted=$(design_place_fitted 1024 768 | cut -d' ' -f1,2)
@@ -87,7 +122,8 @@ drive_layout_change() { # WINDOW PLACE
 1023 767 1023 767
 -50 -50 0 0" "primary shrunk, second monitor removed"
 
-    change_layout 1280x1792 --output DUMMY1 --auto --pos 0x768
+    run_clicks_through_change "$window" "$3" "$LAYOUT_RUN_X" "$LAYOUT_RUN_Y" \
+        change_layout 1280x1792 --output DUMMY1 --auto --pos 0x768
     expect_points "$window" "
 100 1000 100 1000
 1279 1791 1279 1791

@@ -524,9 +524,9 @@ start_mutter() {
 # The click run (set_click_run) at point (X, Y), as the click target logged
 # it after line FROM of LOG (the line count before the press of Stat): as
 # many left presses as the run gives (expect_click_run_presses), each
-# released, all at the point, the first to the last within the run, and then
-# none for half a second. Waits for the run to begin and to end. Sets
-# RUN_PRESSES.
+# released before the next press, all at the point, the first to the last
+# within the run, and then none for half a second. Waits for the run to
+# begin and to end. Sets RUN_PRESSES.
 #
 # The target reads each press some time after the program sent it: a
 # compositor that stalls hands on what queued meanwhile in one burst (on a
@@ -552,6 +552,10 @@ expect_click_run() { # LOG FROM X Y
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
+    # Each tick's press comes before its release, and both before the next
+    # tick's.
+    others=$(awk '$1 != (NR % 2 ? "press" : "release") { print "line " NR ": " $0; exit }' <<<"$clicks")
+    [ -z "$others" ] || fail "presses and releases out of turn, from $others"
     read -r first last stall < <(awk -v period="$period" '
         $1 == "press" { if (n++ == 0) first = $5; else if ($5 - t - period * 1000 > stall) stall = $5 - t - period * 1000; t = $5 }
         END { print first, t, stall + 0 }' <<<"$clicks")

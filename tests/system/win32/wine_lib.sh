@@ -171,11 +171,13 @@ make_wine_prefix_model() { # FOLDER
     echo "a Wine prefix for the tests in $folder"
 }
 
-# Starts the click recorder over a screen rectangle; it logs to `log`.
-# It takes clicks once recorder_ready has seen it ready: a test can start
-# other programs meanwhile (each Wine start takes seconds under emulation).
-start_recorder() { # recorder left top width height log
-    spawn RECORDER "$WINE" "$1" "$2" "$3" "$4" "$5" "$(winpath "$6")"
+# Starts the click recorder over a screen rectangle; it logs to `log`
+# (with --times, in the X click target's lines, as expect_click_run reads
+# them). It takes clicks once recorder_ready has seen it ready: a test can
+# start other programs meanwhile (each Wine start takes seconds under
+# emulation).
+start_recorder() { # recorder left top width height log [--times]
+    spawn RECORDER "$WINE" "$1" "${@:7}" "$2" "$3" "$4" "$5" "$(winpath "$6")"
 }
 
 # Waits for the recorder logging to LOG to be ready.
