@@ -269,8 +269,6 @@ void MutterPointerWay::ReopenIfEnded()
     // while the new one starts: they are no longer heard.
     bus_->RemoveMatch(closedRule_);
     sender_ = std::make_unique<DBusSender>(*bus_);
-    StopSession(*bus_, session_.session);
-    const std::string old = std::exchange(session_.session, std::string());
     MutterSession next;
     std::string reason;
     // Starting waits in an event loop, where a running click's timer may
@@ -279,11 +277,18 @@ void MutterPointerWay::ReopenIfEnded()
     const bool opened = OpenMutterSession(*bus_, [this](DBusMessage* message) { Arrived(message); }, next, reason);
     reopening_ = false;
     if (!opened) {
-        session_.session = old;
         Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
         return;
     }
+    // The old session ends only once the new one's pointer is on the seat
+    // (Take makes it). On a seat with no pointer of its own (a headless or
+    // remote session) the seat would lose its pointer in between, and each
+    // window binds the new one afresh: Mutter 48 tells no window that the
+    // pointer is over it until the pointer moves, so the clicks of a running
+    // click would reach nobody.
+    const std::string old = session_.session;
     Take(std::move(next));
+    StopSession(*bus_, old);
 }
 
 MutterPointerWay::~MutterPointerWay()
