@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Project1 on KWin while its outputs change under it, as Plasma's display
 # settings change them (KDE's output management): two outputs side by side
-# swap places, the one on the right is scaled to half its logical size, the
-# one at the origin is switched off and then on again. After each change a
-# typed point lands where it would for a program started on that layout: X
+# swap places, the one on the right is scaled to half its logical size
+# while a click run goes on, the one at the origin is switched off and then
+# on again. After each change a typed point, typed at once after KWin lists
+# the change, lands where it would for a program started on that layout: X
 # and Y count from the output at the origin (with none there, the leftmost),
 # and points on no output go to the nearest pixel. A native window fills
 # each output and sees the pointer.

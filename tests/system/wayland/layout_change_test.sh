@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Project1 on sway while its outputs change under it: an output is created
 # and the layout rearranged so that the new one lies at the origin and the
-# first one right of it, then the new one shrinks, then the first one under
-# the program's window. (sway 1.7 cannot remove a
+# first one right of it, then the new one shrinks while a click run goes on,
+# then the first one under the program's window. (sway 1.7 cannot remove a
 # headless output: "output disable" is answered with success and changes
-# nothing, and "unplug" is unknown to it.) After each change a
-# typed point lands where it would for a program started on that layout: X
+# nothing, and "unplug" is unknown to it.) After each change a typed point,
+# typed at once after sway has answered it, lands where it would for a
+# program started on that layout: X
 # and Y count from the output at the origin (with none there, the leftmost),
 # and points on no output go to the nearest pixel. Native windows filling
 # the outputs see the pointer.

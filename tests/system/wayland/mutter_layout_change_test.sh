@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Project1 on GNOME (headless Mutter, two virtual monitors) while the
 # monitors change under it, as GNOME's display settings change them
-# (org.gnome.Mutter.DisplayConfig): the other monitor moves to the left of
-# the primary, the primary is scaled to half its logical size, the other
+# (org.gnome.Mutter.DisplayConfig): the other monitor, right of the primary,
+# is switched off while a click run goes on, then comes back left of the
+# primary, the primary is scaled to half its logical size, the other
 # monitor is switched off, then on again as the primary at the origin. On
 # GNOME, X and Y count from the primary monitor's corner and reach that
-# monitor alone; after each change a typed point lands there as it would for
-# a program started on that layout. A native window filling the primary
-# monitor sees the pointer.
+# monitor alone; after each change a typed point, typed at once after Mutter
+# reports the change, lands there as it would for a program started on that
+# layout. A native window filling the primary monitor sees the pointer.
 #   mutter_layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Project1 through the real desktop portal with GNOME's own back end on
 # headless Mutter (the dialog granted by keystrokes) while GNOME's monitors
-# change under the running program: a second monitor is switched on left of
-# the shared one (which moves off the origin), the shared one is scaled
+# change under the running program: a second monitor is switched on right of
+# the shared one while a click run goes on, then moved left of it (the
+# shared one moves off the origin), the shared one is scaled
 # (where libei is built in), and the second one is switched off again. After each change a typed point lands
 # where it would for a program started on that layout (X and Y count from the
 # shared monitor's corner), corners too, and a click run clicks there at its

@@ -173,7 +173,10 @@ pixels() {
 # started, and checked in the native window's log (expect_click_run) at its
 # pixel WX WY (X Y when not given). A CHANGE (a command and its arguments)
 # runs once the run has clicked: the run must go on through it, every tick's
-# press and release at that pixel, and click on after it is done.
+# press and release at that pixel, and click on after it is done. The ticks
+# click where the pointer stands, so the change must leave the output under
+# it where it is (Mutter keeps the pointer's place on the whole desk, and an
+# output that moves takes the clicks elsewhere on it).
 click_run_at() { # WINDOW LOG X Y [WX WY CHANGE...]
     local window=$1 log=$2 x=$3 y=$4 wx=${5:-$3} wy=${6:-$4} from changed
     shift $(($# < 6 ? $# : 6))
