@@ -272,11 +272,13 @@ void MutterPointerWay::ReopenIfEnded()
     MutterSession next;
     std::string reason;
     // Starting waits in an event loop, where a running click's timer may
-    // fire: its events have no session to go to and are dropped.
+    // fire: its moves have no session to go to and are dropped, its buttons
+    // are held until the new session is up.
     reopening_ = true;
     const bool opened = OpenMutterSession(*bus_, [this](DBusMessage* message) { Arrived(message); }, next, reason);
     reopening_ = false;
     if (!opened) {
+        DropHeldButtons();
         Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
         return;
     }
@@ -289,6 +291,7 @@ void MutterPointerWay::ReopenIfEnded()
     const std::string old = session_.session;
     Take(std::move(next));
     StopSession(*bus_, old);
+    SendHeldButtons();
 }
 
 MutterPointerWay::~MutterPointerWay()
@@ -315,6 +318,10 @@ bool MutterPointerWay::MoveTo(const PointerTarget& target)
 
 bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (reopening_) {
+        HoldButton(code, press);
+        return true;
+    }
     Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), press});
     return true;
 }
