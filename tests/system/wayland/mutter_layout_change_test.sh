@@ -43,10 +43,11 @@ expect_landing 300 400 "$first_log" 300 400 "at start"
 expect_landing 1919 1079 "$first_log" 1919 1079 "at start"
 
 # The other monitor, right of the primary, is switched off while a click run
-# goes on at (300, 400) of the primary, which stays where it is: the run's
-# clicks, which go where the pointer stands, stay there.
-click_run_at "$window" "$first_log" 300 400 300 400 change_monitors "0 0 1.0 true Meta-0 1920x1080@60.000"
-echo "the other monitor off at the right: a run at (300, 400) clicked on through it, $RUN_PRESSES clicks"
+# goes on at (500, 600) of the primary, which stays where it is: the run's
+# clicks, which go where the pointer stands, stay there. (The next point is
+# elsewhere: a move to where the pointer stands shows in no window.)
+click_run_at "$window" "$first_log" 500 600 500 600 change_monitors "0 0 1.0 true Meta-0 1920x1080@60.000"
+echo "the other monitor off at the right: a run at (500, 600) clicked on through it, $RUN_PRESSES clicks"
 click_control "$window" CheckBox1
 
 change_monitors "1280 0 1.0 true Meta-0 1920x1080@60.000,0 0 1.0 false Meta-1 1280x1024@60.000"
