@@ -920,10 +920,11 @@ type_into() { # WINDOW FIELD TEXT
 # go to that window. The keys go to the window that has the X focus (or,
 # with the focus following the pointer, to the one under it), and the window
 # manager gives it on the click: the program then takes them in order after
-# the click, in the field the click went to. KWin and Mutter at times give
-# no focus for the click on an X window that comes just after a native
-# Wayland window took it (KWin 5.27: 1 run in 6 of its layout test, seen
-# with xdotool getwindowfocus for 3 s), and the keys typed then are lost:
+# the click, in the field the click went to. KWin 5.27 at times gives no
+# focus for the click on an X window that comes just after a native Wayland
+# window took it (1 run in 6 of its layout test: none in the 3 s after the
+# click, by xdotool getwindowfocus), and the keys typed then are lost (the
+# field kept its last text; Mutter's layout test lost a field's keys alike):
 # as a user would, the field is clicked again. After three clicks the keys
 # are typed all the same, and what they missed shows in what the test sees.
 click_for_focus() { # WINDOW FIELD
