@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/InputServices.h"
@@ -69,8 +70,27 @@ protected:
             lost_(reason);
     }
 
+    // A way that starts a new session waits for it in an event loop, where a
+    // running click's timer fires: the buttons it presses and releases then
+    // are kept, in order, and sent once the new session is up, so that a
+    // change of monitors costs a click run no click (they come late).
+    void HoldButton(std::uint32_t code, bool press) { heldButtons_.push_back({code, press}); }
+    void SendHeldButtons()
+    {
+        const std::vector<HeldButton> held = std::exchange(heldButtons_, {});
+        for (const HeldButton& b : held)
+            Button(b.code, b.press);
+    }
+    void DropHeldButtons() { heldButtons_.clear(); }
+
 private:
+    struct HeldButton {
+        std::uint32_t code;
+        bool press;
+    };
+
     LostHandler lost_;
+    std::vector<HeldButton> heldButtons_;
 };
 
 class LinuxPointerInput final : public InputServices {

@@ -200,16 +200,26 @@ void QtForm1Window::Dispatch(const std::function<void()>& handler)
 // The design's size is the outer one, frame included. The frame is the
 // window manager's and known only after mapping, so the inner size is set
 // once it is: the outer size then matches as far as the manager allows.
+// Until the manager has told its frame's extents, Qt takes the frame from
+// the window it was put in, which may be larger than the frame drawn
+// (Mutter 48 frames a window in one with invisible borders for its shadow,
+// 14 pixels each side: the window came up 28 by 29 pixels too small, its
+// Stat button cut off, in about 1 start of 16). So the size is fitted again
+// when the frame turns out other than it was fitted to, unless the window
+// has been resized since.
 void QtForm1Window::FitOuterSize()
 {
-    if (outerSizeFitted_ || !isVisible())
+    if (!isVisible())
         return;
     const QSize frame = frameGeometry().size() - size();
     if (frame.isNull())
         return; // not framed yet, or no window manager at all
-    outerSizeFitted_ = true;
+    if (fittedSize_.isValid() && (frame == fittedFrame_ || size() != fittedSize_))
+        return;
     const FormDesign& design = Form1Design();
-    resize(design.width - frame.width(), design.height - frame.height());
+    fittedFrame_ = frame;
+    fittedSize_ = QSize(design.width - frame.width(), design.height - frame.height());
+    resize(fittedSize_);
     move(DesignPlace(geometry().top() - frameGeometry().top()));
 }
 

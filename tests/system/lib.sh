@@ -925,12 +925,7 @@ close_box() {
 # line (End, Shift+Home: the same in a Qt and in a Win32 field), type the new
 # text, TYPE_DELAY_MS (20 if not set) between keys.
 type_into() { # WINDOW FIELD TEXT
-    click_control "$1" "$2"
-    # The keys go to the window that has the X focus (or, with the focus
-    # following the pointer, to the one under it), and the window manager
-    # gives it on the click: the program then takes them in order after the
-    # click, in the field the click went to.
-    wait_for 2 window_focused "$1" || true
+    click_for_focus "$1" "$2"
     # One xdotool for the selection and the text: it is started once per
     # field, and on a busy machine each start costs a tenth of a second.
     if [ -n "$3" ]; then
@@ -938,6 +933,25 @@ type_into() { # WINDOW FIELD TEXT
     else
         xdotool key --clearmodifiers End shift+Home BackSpace
     fi
+}
+
+# Clicks control $2 of window $1 (a field) and waits until keys typed now
+# go to that window. The keys go to the window that has the X focus (or,
+# with the focus following the pointer, to the one under it), and the window
+# manager gives it on the click: the program then takes them in order after
+# the click, in the field the click went to. KWin 5.27 at times gives no
+# focus for the click on an X window that comes just after a native Wayland
+# window took it (1 run in 6 of its layout test: none in the 3 s after the
+# click, by xdotool getwindowfocus), and the keys typed then are lost (the
+# field kept its last text; Mutter's layout test lost a field's keys alike):
+# as a user would, the field is clicked again. After three clicks the keys
+# are typed all the same, and what they missed shows in what the test sees.
+click_for_focus() { # WINDOW FIELD
+    local click
+    for click in 1 2 3; do
+        click_control "$1" "$2"
+        ! wait_for 1 window_focused "$1" || return 0
+    done
 }
 
 # Succeeds while keys typed now go to window $1: it has the X input focus,
@@ -998,8 +1012,7 @@ type_points() { # WINDOW POINTS PRIMARY_ROOT_X PRIMARY_ROOT_Y
 # as type_into and click_control do them one by one.
 press_stat_at() { # WINDOW X Y
     local edit2 stat
-    click_control "$1" Edit1
-    wait_for 2 window_focused "$1" || true
+    click_for_focus "$1" Edit1
     client_control_centre Edit2
     edit2="$CENTRE_X $CENTRE_Y"
     client_control_centre Button1

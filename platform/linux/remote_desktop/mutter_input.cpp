@@ -269,21 +269,29 @@ void MutterPointerWay::ReopenIfEnded()
     // while the new one starts: they are no longer heard.
     bus_->RemoveMatch(closedRule_);
     sender_ = std::make_unique<DBusSender>(*bus_);
-    StopSession(*bus_, session_.session);
-    const std::string old = std::exchange(session_.session, std::string());
     MutterSession next;
     std::string reason;
     // Starting waits in an event loop, where a running click's timer may
-    // fire: its events have no session to go to and are dropped.
+    // fire: its moves have no session to go to and are dropped, its buttons
+    // are held until the new session is up.
     reopening_ = true;
     const bool opened = OpenMutterSession(*bus_, [this](DBusMessage* message) { Arrived(message); }, next, reason);
     reopening_ = false;
     if (!opened) {
-        session_.session = old;
+        DropHeldButtons();
         Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
         return;
     }
+    // The old session ends only once the new one's pointer is on the seat
+    // (Take makes it). On a seat with no pointer of its own (a headless or
+    // remote session) the seat would lose its pointer in between, and each
+    // window binds the new one afresh: Mutter 48 tells no window that the
+    // pointer is over it until the pointer moves, so the clicks of a running
+    // click would reach nobody.
+    const std::string old = session_.session;
     Take(std::move(next));
+    StopSession(*bus_, old);
+    SendHeldButtons();
 }
 
 MutterPointerWay::~MutterPointerWay()
@@ -310,6 +318,10 @@ bool MutterPointerWay::MoveTo(const PointerTarget& target)
 
 bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (reopening_) {
+        HoldButton(code, press);
+        return true;
+    }
     Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), press});
     return true;
 }

@@ -444,6 +444,7 @@ void PortalPointerWay::Renew()
     std::unique_ptr<PortalPointerWay> next = PortalOpening(reason).Open();
     renewing_ = false;
     if (next == nullptr) {
+        DropHeldButtons();
         Lost("the desktop's monitors changed and a new remote-control session could not start" +
              (reason.empty() ? std::string() : ": " + reason));
         return;
@@ -460,6 +461,7 @@ void PortalPointerWay::Renew()
     size_ = next->size_;
     eis_ = std::move(next->eis_);
     Watch();
+    SendHeldButtons();
     // A change told while this session started may have come after it.
     if (renewWanted_)
         RenewSoon();
@@ -530,8 +532,10 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
-    if (renewing_)
+    if (renewing_) {
+        HoldButton(code, press);
         return true;
+    }
     if (eis_ != nullptr)
         return eis_->Button(code, press);
     return Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});

@@ -62,7 +62,8 @@ private:
     // What a deferred loss report is tied to: it goes with the way.
     QObject lossContext_;
     // While a new session starts, in an event loop where a running click's
-    // timer may fire: its events have nowhere to go and are dropped.
+    // timer may fire: its moves have nowhere to go and are dropped, its
+    // buttons are held until the new session is up.
     bool renewing_ = false;
     bool renewWanted_ = false;
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Project1 on KWin while its outputs change under it, as Plasma's display
 # settings change them (KDE's output management): two outputs side by side
-# swap places, the one on the right is scaled to half its logical size, the
-# one at the origin is switched off and then on again. After each change a
-# typed point lands where it would for a program started on that layout: X
+# swap places, the one on the right is scaled to half its logical size
+# while a click run goes on, the one at the origin is switched off and then
+# on again. After each change a typed point, typed at once after KWin lists
+# the change, lands where it would for a program started on that layout: X
 # and Y count from the output at the origin (with none there, the leftmost),
 # and points on no output go to the nearest pixel. A native window fills
 # each output and sees the pointer.
@@ -22,15 +23,18 @@ KWIN_OUTPUTS=2 start_compositor kwin 1920x1080 "$build/Project1" "$probe"
 [ "$("$outputs" list | tr '\n' ,)" = "Virtual-0 0 0 1920 1080 1 on,Virtual-1 1920 0 1920 1080 1 on," ] ||
     fail "KWin did not start with two outputs side by side: $("$outputs" list | tr '\n' ,)"
 
-# A native window filling the output that holds point X Y: KWin opens it
-# on the output the pointer is on.
-window_on_output() { # X Y LOG
+move_pointer() { # X Y
     "$probe" move "$1" "$2" >/dev/null
-    start_native_window "$build/wayland_click_target" "$3" --fullscreen
+}
+
+# A native window filling the output that holds point X Y, whose pixel WX
+# WY that is (start_native_window_at).
+window_on_output() { # X Y WX WY LOG
+    start_native_window_at move_pointer "$@" --fullscreen
     [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window at ($1, $2) is $NATIVE_SIZE, want 1920 1080"
 }
-window_on_output 100 100 "$v0_log"
-window_on_output 2020 100 "$v1_log"
+window_on_output 100 100 100 100 "$v0_log"
+window_on_output 2020 100 100 100 "$v1_log"
 v1_window=$SPAWNED_NATIVE
 
 spawn PROGRAM "$build/Project1"
@@ -51,9 +55,6 @@ change_outputs() { # LIST CHANGE...
     "$outputs" "$@" || fail "KWin refused: $*"
     wait_for 10 sh -c "[ \"\$('$outputs' list | tr '\n' ,)\" = '$want' ]" ||
         fail "after $*, KWin lists $("$outputs" list | tr '\n' ,), want $want"
-    # The program hears of it through XWayland and the Wayland globals;
-    # nothing outside shows when it has.
-    sleep 0.5
 }
 
 expect_landing 300 400 "$v0_log" 300 400 "at start"
@@ -65,10 +66,13 @@ expect_landing 300 400 "$v1_log" 300 400 "swapped"
 expect_landing 2000 500 "$v0_log" 80 500 "swapped"
 expect_landing 3839 1079 "$v0_log" 1919 1079 "swapped"
 
-# Scale 2: the right output is 960x540 logical pixels. (KWin keeps the
-# program's window on it, near its bottom right corner: the points keep
-# clear of it.)
-change_outputs "Virtual-0 1920 0 1920 1080 2 on,Virtual-1 0 0 1920 1080 1 on," Virtual-0 scale 2
+# Scale 2: the right output is 960x540 logical pixels, while a click run
+# goes on at the origin's output. (KWin keeps the program's window on the
+# right one, near its bottom right corner: the points keep clear of it.)
+click_run_at "$window" "$v1_log" 300 400 300 400 \
+    change_outputs "Virtual-0 1920 0 1920 1080 2 on,Virtual-1 0 0 1920 1080 1 on," Virtual-0 scale 2
+echo "the right output scaled: a run at (300, 400) clicked on through it, $RUN_PRESSES clicks"
+click_control "$window" CheckBox1
 expect_landing 2879 100 "$v0_log" 959 100 "the right output scaled"
 expect_landing 2100 539 "$v0_log" 180 539 "the right output scaled"
 expect_landing 2500 800 "$v0_log" 580 539 "the right output scaled"
@@ -85,7 +89,7 @@ expect_landing -50 900 "$v0_log" 0 539 "the output at the origin off"
 
 # It comes back at the origin.
 change_outputs "Virtual-0 1920 0 1920 1080 2 on,Virtual-1 0 0 1920 1080 1 on," Virtual-1 enable 1
-window_on_output 100 100 "$v1_log"
+window_on_output 100 100 100 100 "$v1_log"
 expect_landing 300 400 "$v1_log" 300 400 "the output at the origin back"
 expect_landing 2100 100 "$v0_log" 180 100 "the output at the origin back"
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Project1 on sway while its outputs change under it: an output is created
 # and the layout rearranged so that the new one lies at the origin and the
-# first one right of it, then the new one shrinks, then the first one under
-# the program's window. (sway 1.7 cannot remove a
+# first one right of it, then the new one shrinks while a click run goes on,
+# then the first one under the program's window. (sway 1.7 cannot remove a
 # headless output: "output disable" is answered with success and changes
-# nothing, and "unplug" is unknown to it.) After each change a
-# typed point lands where it would for a program started on that layout: X
+# nothing, and "unplug" is unknown to it.) After each change a typed point,
+# typed at once after sway has answered it, lands where it would for a
+# program started on that layout: X
 # and Y count from the output at the origin (with none there, the leftmost),
 # and points on no output go to the nearest pixel. Native windows filling
 # the outputs see the pointer.
@@ -51,11 +52,11 @@ expect_landing 600 700 "$second_log" 600 700 "a new output at the origin"
 expect_landing 1279 1023 "$second_log" 1279 1023 "a new output at the origin"
 expect_landing 1580 400 "$first_log" 300 400 "a new output at the origin"
 
-# The primary shrinks to 1280x800, below the other output's height.
-swaymsg output HEADLESS-2 mode 1280x800 >/dev/null
-# The program hears of the new layout through XWayland; nothing outside
-# shows when it has, and a press before that would go by the old one.
-sleep 0.5
+# The primary shrinks to 1280x800, below the other output's height, while
+# a click run goes on at its (600, 700).
+click_run_at "$window" "$second_log" 600 700 600 700 sway_command output HEADLESS-2 mode 1280x800
+echo "the primary resized: a run at (600, 700) clicked on through it, $RUN_PRESSES clicks"
+click_control "$window" CheckBox1
 expect_landing 1279 799 "$second_log" 1279 799 "the primary resized"
 expect_landing 1200 900 "$first_log" 0 900 "the primary resized"
 expect_landing 1300 50 "$first_log" 20 50 "the primary resized"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Project1 through the real desktop portal with GNOME's own back end on
 # headless Mutter (the dialog granted by keystrokes) while GNOME's monitors
-# change under the running program: a second monitor is switched on left of
-# the shared one (which moves off the origin), the shared one is scaled
+# change under the running program: a second monitor is switched on right of
+# the shared one while a click run goes on, then moved left of it (the
+# shared one moves off the origin), the shared one is scaled
 # (where libei is built in), and the second one is switched off again. After each change a typed point lands
 # where it would for a program started on that layout (X and Y count from the
 # shared monitor's corner), corners too, and a click run clicks there at its
@@ -58,6 +59,12 @@ expect_layout() { # WHEN RUN_X RUN_Y X Y WX WY [X Y WX WY]...
 }
 
 expect_layout "at start" 500 550 437 611 437 611 1919 1079 1919 1079
+# The other monitor is switched on right of the shared one while a click run
+# goes on at (400, 250) of the shared one, which stays where it is: the
+# run's clicks, which go where the pointer stands, stay there.
+click_run_at "$window" "$log" 400 250 400 250 change_monitors "0 0 1.0 true $primary,1920 0 1.0 false $other"
+echo "another monitor right of the shared one: a run at (400, 250) clicked on through it, $RUN_PRESSES clicks"
+click_control "$window" CheckBox1
 change_monitors "1280 0 1.0 true $primary,0 0 1.0 false $other"
 expect_layout "another monitor left of the shared one" 700 300 \
     300 400 300 400 0 0 0 0 1919 1079 1919 1079 -100 50 0 50
@@ -70,7 +77,6 @@ if build_has_libei "$build"; then
 else
     echo "the shared monitor scaled: not tried, the Notify calls cannot know a monitor's scale"
 fi
-change_monitors "0 0 1.0 true $primary"
 # The native window keeps its size from the scaled monitor, 960 by 540,
 # where it was scaled.
 expect_layout "the other monitor off" 800 300 959 0 959 0 123 456 123 456

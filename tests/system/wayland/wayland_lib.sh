@@ -119,6 +119,28 @@ start_native_window() {
     NATIVE_SIZE=$(awk '$1 == "ready" { size = $2 " " $3 } END { print size }' "$log")
 }
 
+# A native window (start_native_window) filling the output that holds
+# point X Y of the primary's: MOVE X Y (a command) moves the pointer there,
+# as a probe of the mouse module does, and KWin and Mutter open a window on
+# the output the pointer is on. While the window is shown, the compositor's
+# opening effect draws it scaled about its centre, and the pointer's place
+# on it is told by that drawing (Mutter 43: an enter at (575.8, 492.7) for a
+# pointer at (600, 500), the motions after it drifting towards the truth),
+# so the pointer is moved on, a pixel at a time, until the window sees it at
+# that pixel of its own (WX WY at X Y): from then on it knows where it is.
+start_native_window_at() { # MOVE X Y WX WY LOG OPTION...
+    local move=$1 x=$2 y=$3 wx=$4 wy=$5 log=$6 step=1 deadline
+    shift 6
+    "$move" "$x" "$y" || fail "the pointer was not moved to ($x, $y)"
+    start_native_window "$build/wayland_click_target" "$log" "$@"
+    deadline=$((SECONDS + 10))
+    until "$move" $((x + step)) $((y + step)) && wait_for 1 seen_at "$log" $((wx + step)) $((wy + step)); do
+        [ $SECONDS -lt $deadline ] ||
+            fail "the native window opened at ($x, $y) saw the pointer at ($(last_position "$log")) for 10 s, want ($((wx + step)) $((wy + step)))"
+        step=$((3 - step))
+    done
+}
+
 # A pointer kept on the seat from now on by PROBE (wayland_input_probe
 # hold), as a desk's own mouse would be; the headless compositors have none.
 # Without it the seat's pointer comes and goes with each probe run, and a
@@ -148,14 +170,28 @@ pixels() {
 }
 
 # The click run typed into the program's window $1 (type_click_run, at X Y),
-# started, and checked in the native window's log (expect_click_run).
-click_run_at() { # WINDOW LOG X Y
-    local from
-    from=$(wc -l <"$2")
-    type_click_run "$1" "$3" "$4"
-    click_control "$1" CheckBox1
-    click_control "$1" Button1
-    expect_click_run "$2" "$from" "$3" "$4"
+# started, and checked in the native window's log (expect_click_run) at its
+# pixel WX WY (X Y when not given). A CHANGE (a command and its arguments)
+# runs once the run has clicked: the run must go on through it, every tick's
+# press and release at that pixel, and click on after it is done. The ticks
+# click where the pointer stands, so the change must leave the output under
+# it where it is (Mutter keeps the pointer's place on the whole desk, and an
+# output that moves takes the clicks elsewhere on it).
+click_run_at() { # WINDOW LOG X Y [WX WY CHANGE...]
+    local window=$1 log=$2 x=$3 y=$4 wx=${5:-$3} wy=${6:-$4} from changed
+    shift $(($# < 6 ? $# : 6))
+    from=$(wc -l <"$log")
+    type_click_run "$window" "$x" "$y"
+    click_control "$window" CheckBox1
+    click_control "$window" Button1
+    if [ $# -gt 0 ]; then
+        wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
+        "$@"
+        changed=$(wc -l <"$log")
+    fi
+    expect_click_run "$log" "$from" "$wx" "$wy"
+    [ $# -eq 0 ] || lines_reach "$log" "$changed" 1 press ||
+        fail "the run at ($x, $y) had ended when '$*' was done: it clicked through no change"
 }
 
 # Types X Y into the program's window $window and presses Stat (a position
@@ -429,8 +465,6 @@ change_monitors() { # MONITORS
     done
     display_config ApplyMonitorsConfig "$serial" 1 "[$config]" '@a{sv} {}' >/dev/null || fail "Mutter refused the monitors $1"
     wait_for 10 monitors_are "$want" || fail "after the change Mutter reports the monitors '$(current_monitors)', want '$want'"
-    # The program hears of it over the bus; nothing outside shows when.
-    sleep 1
 }
 
 # The logical monitors Mutter reports: "X Y SCALE PRIMARY CONNECTOR," each.
