@@ -99,3 +99,23 @@ void QuietQtRootProperties(bool quiet)
     }
     xcb_flush(connection);
 }
+
+std::string QtRootWindowText(const char* name)
+{
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr)
+        return {};
+    const xcb_atom_t atom = ExistingAtom(connection, name);
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (atom == XCB_ATOM_NONE || screen.rem == 0)
+        return {};
+    // A path is short: 4096 bytes (1024 four-byte units) hold any.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen.data->root, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string text;
+    if (reply != nullptr && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
+}

@@ -1,10 +1,13 @@
 #pragma once
-// What Qt's own X connection is told about. Each event it hears wakes Qt's
+// What Qt's own X connection is told about (and one root property it is
+// asked for). Each event it hears wakes Qt's
 // event thread and then the main one: at a click every few milliseconds,
 // events that come with every click cost more than the click itself.
 //
 // Qt asks XKB for every change of the keyboard state, the pointer buttons'
 // state among them, and reads only the modifiers and the group from it.
+
+#include <string>
 
 // On the xcb platform: leaves the pointer buttons out of the XKB state
 // changes that Qt's connection hears of. Does nothing on other platforms.
@@ -18,3 +21,8 @@ void QuietQtPointerButtonState();
 // ends it hears of them again and is told to read those two afresh, in case
 // they changed meanwhile. Does nothing on other platforms than xcb.
 void QuietQtRootProperties(bool quiet);
+
+// On the xcb platform: the text of the first root window's property `name`
+// (a string or UTF-8 string), as Qt's own connection reads it; empty when
+// there is none, and on other platforms.
+std::string QtRootWindowText(const char* name);
