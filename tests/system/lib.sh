@@ -4,6 +4,7 @@
 #   source tests/system/lib.sh
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
+#   start_i3                 # the tiling window manager instead
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
 #   start_session_bus NAME   # a private D-Bus session bus; sets DBUS_SESSION_BUS_ADDRESS
 #   start_pipewire           # PipeWire for that bus and runtime dir
@@ -377,6 +378,16 @@ start_openbox() {
     # to stay unmapped and unframed for good (1 start in 4 on a busy machine).
     wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _OB_THEME | grep -q "^_OB_THEME(UTF8_STRING) = "' ||
         fail "openbox did not start"
+}
+
+# i3, the tiling window manager, with a configuration of the test's own;
+# ready once it names its IPC socket on the root window (i3-msg finds it
+# there).
+start_i3() {
+    local config=$SYSTEM_TEST_TMP/i3.config
+    printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' >"$config"
+    spawn I3 i3 -c "$config"
+    wait_for 10 sh -c 'xprop -root I3_SOCKET_PATH | grep -q " = "' || fail "i3 did not start"
 }
 
 # A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.

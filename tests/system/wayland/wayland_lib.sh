@@ -200,6 +200,14 @@ sway_window_command() { # PID COMMAND
     sway_command "[pid=$1] $2"
 }
 
+# Where sway shows X window $1 floating: its frame's outer rectangle, "LEFT
+# TOP WIDTH HEIGHT" (sway draws the title bar above the node's rectangle).
+# Fails while the window is not floating.
+sway_floating_frame() { # WINDOW
+    swaymsg -t get_tree | jq -r --argjson id "$1" '.. | objects | select(.window == $id and .type == "floating_con")
+        | "\(.rect.x) \(.rect.y - .deco_rect.height) \(.rect.width) \(.rect.height + .deco_rect.height)"' | grep .
+}
+
 # sway's criterion for the program's window: its caption, as a whole.
 sway_program_criterion() {
     local caption
