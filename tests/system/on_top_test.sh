@@ -70,21 +70,51 @@ program_frame() {
     esac
 }
 
-# Whether the window manager stacks X window $1 above X window $2, where it
-# keeps a stacking list (X11; the native windows on Wayland are not in it).
-stacked_above() { # UPPER LOWER
-    local stacking upper lower
-    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n')
-    upper=$(grep -n -i -x "$(printf '0x%x' "$1")" <<<"$stacking" | cut -d: -f1)
-    lower=$(grep -n -i -x "$(printf '0x%x' "$2")" <<<"$stacking" | cut -d: -f1)
-    [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
+# The desktop's stacking order, bottom first, where it tells one: the X
+# windows of openbox's list, the trees of i3 and sway, KWin's own; one
+# window a line, the program's as "program", the ordinary window's as
+# "app", others left out.
+stacking() {
+    case "$desktop" in
+    openbox)
+        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' | while read -r id; do
+            case $((id)) in
+            "$window") echo program ;;
+            "$APP_WINDOW") echo app ;;
+            esac
+        done
+        ;;
+    i3 | sway)
+        # No stacking list: their trees tell the order, a full-screen window
+        # over the floating ones, which are over the tiled ones.
+        local tree app
+        if [ "$desktop" = i3 ]; then tree=$(i3-msg -t get_tree); else tree=$(swaymsg -t get_tree); fi
+        app=$(jq --argjson id "${APP_WINDOW:-0}" --argjson pid "$APP_PID" \
+            '.. | objects | select(.window == $id or (.window == null and .pid == $pid)) | .fullscreen_mode' <<<"$tree")
+        if [ "$(program_frame)" ] && [ "$app" = 0 ]; then echo app program; elif [ "$app" = 1 ]; then echo program app; fi | tr ' ' '\n'
+        ;;
+    kwin) kwin_stacking | sed -n -e "s/^$(regex_literal "$(design caption)")\$/program/p" -e "s/^$APP_TITLE\$/app/p" ;;
+    esac
+}
+
+# Fails when the desktop tells a stacking order in which window $1
+# (program, app) is not above the other.
+stacked_above() { # program|app
+    local order
+    [ "$desktop" != mutter ] || return 0
+    order=$(stacking | paste -sd ' ')
+    [ "$order" = "$([ "$1" = program ] && echo app program || echo program app)" ] || {
+        echo "the stacking order, bottom first, is '$order'"
+        return 1
+    }
 }
 
 # The ordinary window in STATE (maximized, tiled, fullscreen), titled TITLE,
-# logging its clicks to LOG; its pid in APP_PID, on X11 its window in
-# APP_WINDOW. The one before it is closed first.
+# logging its clicks to LOG; its pid in APP_PID, its title in APP_TITLE, on
+# X11 its window in APP_WINDOW. The one before it is closed first.
 open_app() { # STATE TITLE LOG
     local options=()
+    APP_TITLE=$2
     [ -z "${APP_PID:-}" ] || stop_spawned "$APP_PID"
     case "$desktop" in
     openbox | i3)
@@ -175,12 +205,13 @@ for state in "${ordinary_state[$desktop]}" fullscreen; do
         wait_for 5 under_pointer "$bare_x" "$bare_y" "$window" ||
             fail "$state: the pointer at ($bare_x, $bare_y) is not over the program's window ($window): X has it at $(pointer_position) over $(window_under_pointer)"
         case "$desktop" in
-        openbox | i3) stacked_above "$window" "$APP_WINDOW" || fail "$state: the other window is stacked above the program's" ;;
+        openbox | i3) ;;
         *)
             ! pointer_came "$log" "$from" ||
                 fail "$state: the other window got the pointer at ($bare_x, $bare_y): $(lines_after "$log" "$from"), clicked at ($clicked)"
             ;;
         esac
+        wait_for 5 stacked_above program || fail "$state: the other window is stacked above the program's: $(stacked_above program)"
         prints "$designed" program_frame || fail "$state: the program's frame moved to '$(program_frame)'"
         echo "$desktop, $state window focused and clicked: the program's window stays above it, at its place"
     else
@@ -196,6 +227,7 @@ for state in "${ordinary_state[$desktop]}" fullscreen; do
                 fail "$state: the program's window stays above a focused full-screen window here: the table is to change"
             ;;
         esac
+        wait_for 5 stacked_above app || fail "$state: the program's window is stacked above the full-screen one: $(stacked_above app)"
         echo "$desktop, $state window focused and clicked: it covers the program's window, as this desktop does"
     fi
 done
