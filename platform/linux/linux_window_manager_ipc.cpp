@@ -147,6 +147,29 @@ bool FindNode(const QJsonObject& node, const ManagedWindow& window, QJsonObject&
     return false;
 }
 
+// What a RUN_COMMAND reply says: every command done, one refused, or
+// nothing that tells; unless done, `error` says why.
+CommandOutcome OutcomeOf(const std::string& reply, std::string& error)
+{
+    const QJsonDocument document = Parsed(reply);
+    if (!document.isArray() || document.array().isEmpty()) {
+        error = "the window manager's answer is not a list of results";
+        return CommandOutcome::NoAnswer;
+    }
+    for (const QJsonValue& result : document.array()) {
+        const QJsonValue success = result.toObject().value("success");
+        if (!success.isBool()) {
+            error = "the window manager's answer has a result without success";
+            return CommandOutcome::NoAnswer;
+        }
+        if (!success.toBool()) {
+            error = result.toObject().value("error").toString("refused, without a reason").toStdString();
+            return CommandOutcome::Refused;
+        }
+    }
+    return CommandOutcome::Done;
+}
+
 // The regular expression that matches `text` alone.
 std::string Literal(const std::string& text)
 {
@@ -209,14 +232,16 @@ std::optional<std::string> WindowManagerIpc::Exchange(std::uint32_t type, const 
     return reply;
 }
 
-bool WindowManagerIpc::Run(const ManagedWindow& window, const std::string& commands, std::string* error) const
+CommandOutcome WindowManagerIpc::Run(const ManagedWindow& window, const std::string& commands, std::string* error) const
 {
     std::string why;
     const auto reply = Exchange(kRunCommand, CriterionOf(window) + " " + commands, why);
-    const bool ran = reply && CommandsSucceeded(*reply, why);
-    if (!ran && error != nullptr)
+    CommandOutcome outcome = CommandOutcome::NoAnswer;
+    if (reply)
+        outcome = OutcomeOf(*reply, why);
+    if (outcome != CommandOutcome::Done && error != nullptr)
         *error = why;
-    return ran;
+    return outcome;
 }
 
 std::optional<ManagedFrame> WindowManagerIpc::FrameOf(const ManagedWindow& window) const
@@ -233,26 +258,6 @@ std::string CriterionOf(const ManagedWindow& window)
     return "[pid=" + std::to_string(window.pid) + " title=\"^" + Literal(window.title) + "$\"]";
 }
 
-bool CommandsSucceeded(const std::string& reply, std::string& error)
-{
-    const QJsonDocument document = Parsed(reply);
-    if (!document.isArray() || document.array().isEmpty()) {
-        error = "the window manager's answer is not a list of results";
-        return false;
-    }
-    for (const QJsonValue& result : document.array()) {
-        const QJsonValue success = result.toObject().value("success");
-        if (!success.isBool()) {
-            error = "the window manager's answer has a result without success";
-            return false;
-        }
-        if (!success.toBool()) {
-            error = result.toObject().value("error").toString("refused, without a reason").toStdString();
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<ManagedFrame> FrameInTree(const std::string& tree, const ManagedWindow& window)
 {

@@ -41,14 +41,18 @@ struct ManagedWindow {
     std::string title;
 };
 
+// What became of a request: done; refused by the manager (a command it
+// would not run, or a window it does not show, yet); or no answer that
+// tells (no manager there, none in time, or nonsense).
+enum class CommandOutcome { Done, Refused, NoAnswer };
+
 class WindowManagerIpc {
 public:
     explicit WindowManagerIpc(std::string socketPath, int timeoutMs = 1000);
 
     // RUN_COMMAND: runs `commands` (separated by commas, each on the windows
-    // `window` picks). True when the manager ran every one; else `error`
-    // (when given) says why.
-    bool Run(const ManagedWindow& window, const std::string& commands, std::string* error = nullptr) const;
+    // `window` picks). Unless done, `error` (when given) says why.
+    CommandOutcome Run(const ManagedWindow& window, const std::string& commands, std::string* error = nullptr) const;
 
     // GET_TREE: where `window` stands; nothing when the manager does not
     // answer or does not show it.
@@ -68,10 +72,6 @@ private:
 // The criterion that picks exactly `window` in a command:
 // [id=N], or [pid=N title="^TITLE$"] with the title taken literally.
 std::string CriterionOf(const ManagedWindow& window);
-
-// Whether a RUN_COMMAND reply says that every command succeeded; else
-// `error` says why.
-bool CommandsSucceeded(const std::string& reply, std::string& error);
 
 // Where `window` stands in a GET_TREE reply.
 std::optional<ManagedFrame> FrameInTree(const std::string& tree, const ManagedWindow& window);

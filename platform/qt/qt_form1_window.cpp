@@ -24,8 +24,10 @@
 namespace {
 
 // The first request may come before the manager shows the window (sway
-// maps an X window's view only once its surface has contents): it is asked
-// again, every 100 ms for up to 5 s.
+// maps an X window's view only once its surface has contents, and refuses
+// a command on a window it does not show): a refused one is asked again,
+// every 100 ms for up to 5 s. A manager that does not answer is not asked
+// again.
 constexpr int kFloatAttempts = 50;
 constexpr int kFloatRetryMs = 100;
 
@@ -170,7 +172,7 @@ void QtForm1Window::FloatOnTilingManager()
     const std::string commands = "floating enable, resize set " + std::to_string(design.width) + " px " +
                                  std::to_string(design.height) + " px, move absolute position " +
                                  std::to_string(place.x()) + " " + std::to_string(place.y());
-    if (!tilingManager_->Run(AsManaged(), commands) && floatAttempts_ < kFloatAttempts)
+    if (tilingManager_->Run(AsManaged(), commands) == CommandOutcome::Refused && floatAttempts_ < kFloatAttempts)
         floatRetry_.start();
 }
 

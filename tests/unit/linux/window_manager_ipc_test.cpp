@@ -116,38 +116,42 @@ TEST(WindowManagerIpc, ACommandGoesOutAsOneRunCommandMessageOnTheWindowItPicks)
     FakeManager manager(Message(0, R"([{"success":true},{"success":true}])"));
     const WindowManagerIpc ipc(manager.path());
     std::string error;
-    EXPECT_TRUE(ipc.Run(XWindow(4194310), "floating enable, move absolute position 986 560", &error)) << error;
+    EXPECT_EQ(ipc.Run(XWindow(4194310), "floating enable, move absolute position 986 560", &error), CommandOutcome::Done)
+        << error;
     EXPECT_EQ(manager.request, Message(0, "[id=4194310] floating enable, move absolute position 986 560"));
 }
 
-TEST(WindowManagerIpc, EveryAnswerButSuccessIsAFailureThatSaysWhy)
+TEST(WindowManagerIpc, EveryAnswerButSuccessIsARefusalOrNoAnswerThatSaysWhy)
 {
     const std::string truncated = Message(0, R"([{"success":true}])").substr(0, 20);
     struct Case {
         const char* what;
         std::string answer;
         bool hold;
+        CommandOutcome outcome;
         const char* says;
     };
+    const auto refused = CommandOutcome::Refused;
+    const auto none = CommandOutcome::NoAnswer;
     const std::vector<Case> cases{
         {"one of the commands refused", Message(0, R"([{"success":true},{"success":false,"error":"No matching node."}])"),
-         false, "No matching node."},
-        {"refused without a reason", Message(0, R"([{"success":false}])"), false, "without a reason"},
-        {"an empty list", Message(0, "[]"), false, "not a list"},
-        {"an object, not a list", Message(0, R"({"success":true})"), false, "not a list"},
-        {"a result without success", Message(0, R"([{"error":"what"}])"), false, "without success"},
-        {"no JSON", Message(0, "floating enabled"), false, "not a list"},
-        {"another protocol's magic", Message(0, R"([{"success":true}])", "x3-ipc"), false, "no reply"},
-        {"the reply of another request", Message(4, R"([{"success":true}])"), false, "no reply"},
-        {"closed without an answer", "", false, "closed the connection"},
-        {"closed in the middle of the answer", truncated, false, "closed the connection"},
-        {"no answer at all", "", true, "did not answer in time"},
+         false, refused, "No matching node."},
+        {"refused without a reason", Message(0, R"([{"success":false}])"), false, refused, "without a reason"},
+        {"an empty list", Message(0, "[]"), false, none, "not a list"},
+        {"an object, not a list", Message(0, R"({"success":true})"), false, none, "not a list"},
+        {"a result without success", Message(0, R"([{"error":"what"}])"), false, none, "without success"},
+        {"no JSON", Message(0, "floating enabled"), false, none, "not a list"},
+        {"another protocol's magic", Message(0, R"([{"success":true}])", "x3-ipc"), false, none, "no reply"},
+        {"the reply of another request", Message(4, R"([{"success":true}])"), false, none, "no reply"},
+        {"closed without an answer", "", false, none, "closed the connection"},
+        {"closed in the middle of the answer", truncated, false, none, "closed the connection"},
+        {"no answer at all", "", true, none, "did not answer in time"},
     };
     for (const Case& c : cases) {
         FakeManager manager(c.answer, c.hold);
         const WindowManagerIpc ipc(manager.path(), 300);
         std::string error;
-        EXPECT_FALSE(ipc.Run(XWindow(7), "floating enable", &error)) << c.what;
+        EXPECT_EQ(ipc.Run(XWindow(7), "floating enable", &error), c.outcome) << c.what;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
     }
 }
@@ -155,9 +159,9 @@ TEST(WindowManagerIpc, EveryAnswerButSuccessIsAFailureThatSaysWhy)
 TEST(WindowManagerIpc, NoManagerIsAFailureToo)
 {
     std::string error;
-    EXPECT_FALSE(WindowManagerIpc("/nonexistent/ipc.sock", 300).Run(XWindow(7), "nop", &error));
+    EXPECT_EQ(WindowManagerIpc("/nonexistent/ipc.sock", 300).Run(XWindow(7), "nop", &error), CommandOutcome::NoAnswer);
     EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
-    EXPECT_FALSE(WindowManagerIpc("", 300).Run(XWindow(7), "nop", &error));
+    EXPECT_EQ(WindowManagerIpc("", 300).Run(XWindow(7), "nop", &error), CommandOutcome::NoAnswer);
     EXPECT_FALSE(WindowManagerIpc("", 300).FrameOf(XWindow(7)));
 }
 
