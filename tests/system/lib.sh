@@ -466,16 +466,16 @@ bus_has_name() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
-# A session bus of its own (NAME tells several apart). It starts no services
-# on demand: everything on it is started, and stopped, by the test.
-start_session_bus() {
-    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
-    cat >"$config" <<EOF
+# Writes to FILE the configuration of a session bus listening on SOCKET
+# that starts no services on demand: everything on it is started, and
+# stopped, by the test (a service started on demand would outlive it).
+write_session_bus_config() { # FILE SOCKET
+    cat >"$1" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:path=$socket</listen>
+  <listen>unix:path=$2</listen>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -483,6 +483,13 @@ start_session_bus() {
   </policy>
 </busconfig>
 EOF
+}
+
+# A session bus of its own (NAME tells several apart), starting no services
+# on demand.
+start_session_bus() {
+    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
+    write_session_bus_config "$config" "$socket"
     spawn "BUS_$name" dbus-daemon --nofork --config-file="$config"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
     wait_for 10 bus_has_name org.freedesktop.DBus || fail "the session bus $name did not start"
@@ -677,7 +684,11 @@ start_kwin() { # [SIZE [SCALE]]
     printf '#!/bin/sh\nenv >"$0.env.part" && mv "$0.env.part" "$0.env" && exec sleep 100000\n' >"$dir/session"
     chmod 755 "$dir/session"
     rm -f "$dir/session.env"
-    spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
+    # KWin 6 asks for the desktop portal as it starts: a bus that started it
+    # on demand would leave the portal's document store mounted in the
+    # test's runtime folder, and running, after the test.
+    write_session_bus_config "$dir/bus.conf" "$dir/bus"
+    spawn KWIN_BUS dbus-daemon --nofork --config-file="$dir/bus.conf" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     # Its scripts' output goes into its log (kwin_stacking).
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \

@@ -168,14 +168,13 @@ under_pointer() { # X Y WINDOW
     pointer_at "$1" "$2" && under=$(window_under_pointer) && { [ "$under" = "$3" ] || [ "$under" = "$(top_level_of "$3")" ]; }
 }
 
-# The pixels the native window with log LOG saw the pointer come onto after
-# its line FROM, but the one it was clicked on ($clicked): a remote-desktop
-# session of its own for each move (Mutter's) brings the pointer back where
-# the last one left it first.
-pointer_left_click() { # LOG FROM
-    lines_after "$1" "$2" motion enter | pixels | grep -v -x "$clicked"
+# Succeeds while the native window with log LOG has the pointer: the last
+# it heard of it was that it came or moved onto it, not that it left.
+app_has_pointer() { # LOG
+    [ "$(lines_after "$1" 0 enter motion leave | tail -1 | cut -d' ' -f1)" != leave ] &&
+        lines_reach "$1" 0 1 enter motion
 }
-pointer_came() { [ -n "$(pointer_left_click "$@")" ]; }
+not() { ! "$@"; }
 
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
@@ -196,7 +195,6 @@ for state in "${ordinary_state[$desktop]}" fullscreen; do
     click_at 300 300
     wait_for 5 lines_reach "$log" 0 1 "press 1" || fail "$state: the click into the other window did not reach it: $(cat "$log")"
     wait_for 5 app_focused || fail "$state: the other window did not get the focus"
-    clicked=$(lines_after "$log" 0 "press 1" | awk '{ print $3, $4 }' | tail -1)
     from=$(line_count "$log")
     pointer_to "$bare_x" "$bare_y"
     want=yes
@@ -207,8 +205,8 @@ for state in "${ordinary_state[$desktop]}" fullscreen; do
         case "$desktop" in
         openbox | i3) ;;
         *)
-            ! pointer_came "$log" "$from" ||
-                fail "$state: the other window got the pointer at ($bare_x, $bare_y): $(lines_after "$log" "$from"), clicked at ($clicked)"
+            wait_for 5 not app_has_pointer "$log" ||
+                fail "$state: the other window has the pointer at ($bare_x, $bare_y): $(lines_after "$log" "$from")"
             ;;
         esac
         wait_for 5 stacked_above program || fail "$state: the other window is stacked above the program's: $(stacked_above program)"
@@ -223,8 +221,10 @@ for state in "${ordinary_state[$desktop]}" fullscreen; do
                 fail "$state: the program's window stays above a focused full-screen window here: the table is to change"
             ;;
         *)
-            wait_for 5 pointer_came "$log" "$from" ||
+            # The pointer moved on it, and stayed there.
+            wait_for 5 lines_reach "$log" "$from" 1 motion ||
                 fail "$state: the program's window stays above a focused full-screen window here: the table is to change"
+            app_has_pointer "$log" || fail "$state: the pointer at ($bare_x, $bare_y) left the full-screen window: $(lines_after "$log" "$from")"
             ;;
         esac
         wait_for 5 stacked_above app || fail "$state: the program's window is stacked above the full-screen one: $(stacked_above app)"
