@@ -256,6 +256,9 @@ wait_for() { # SECONDS CONDITION...
     done
 }
 
+# Succeeds while `cmd...` fails: a condition to wait for the end of.
+not() { ! "$@"; }
+
 # Lines in a file, 0 when it does not exist yet.
 line_count() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi

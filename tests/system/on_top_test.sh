@@ -174,7 +174,6 @@ app_has_pointer() { # LOG
     [ "$(lines_after "$1" 0 enter motion leave | tail -1 | cut -d' ' -f1)" != leave ] &&
         lines_reach "$1" 0 1 enter motion
 }
-not() { ! "$@"; }
 
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"

@@ -70,8 +70,6 @@ on_first_output() { # WIDTH HEIGHT
     [ "$x" -ge 1280 ] && [ $((x + w)) -le $((1280 + $1)) ] && [ "$y" -ge 0 ] && [ $((y + h)) -le "$2" ]
 }
 
-not() { ! "$@"; }
-
 # The window at the first output's bottom right (100 pixels from its right
 # edge, 16 from its bottom); that output then shrinks to 1280x720, leaving
 # that place on no output.
