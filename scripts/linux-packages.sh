@@ -16,7 +16,8 @@ linux_packages=(
     # system tests: virtual display, window manager, driving and looking; the
     # text of the program's message box, copied out of it with Ctrl+C (xclip)
     xvfb xauth openbox xdotool x11-utils xclip imagemagick procps
-    # what a window manager's tree (sway, i3) says of a window
+    # JSON: what a window manager's tree (sway, i3) says of a window, and
+    # CTest's list of tests (scripts/test --repeat)
     jq
     # the .deb (scripts/package) and its checks
     dpkg-dev lintian appstream desktop-file-utils
