@@ -268,17 +268,41 @@ void QtForm1Window::Dispatch(const std::function<void()>& handler)
 // The design's size is the outer one, frame included. The frame is the
 // window manager's and known only after mapping, so the inner size is set
 // once it is: the outer size then matches as far as the manager allows.
+// A manager may tell its frame late (Mutter 48 sets the frame extents
+// after Qt has measured a frame that counts its invisible borders): when
+// the frame changes under a window still of the fitted size, the size is
+// fitted again, the outer corner kept where it stood.
 void QtForm1Window::FitOuterSize()
 {
-    if (outerSizeFitted_ || !isVisible())
+    if (!isVisible() || windowHandle() == nullptr)
         return;
-    const QSize frame = frameGeometry().size() - size();
+    // The window's own margins: the widget keeps an older copy until it
+    // moves or is resized.
+    const QMargins margins = windowHandle()->frameMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (frame.isNull())
         return; // not framed yet, or no window manager at all
-    outerSizeFitted_ = true;
+    const QPoint offset(margins.left(), margins.top());
     const FormDesign& design = Form1Design();
-    resize(design.width - frame.width(), design.height - frame.height());
-    move(DesignPlace(geometry().top() - frameGeometry().top()));
+    if (!outerSizeFitted_) {
+        outerSizeFitted_ = true;
+        fittedFrame_ = frame;
+        fittedInner_ = QSize(design.width, design.height) - frame;
+        fittedOffset_ = offset;
+        resize(fittedInner_);
+        move(DesignPlace(offset.y()));
+        if (QGuiApplication::platformName() == "xcb")
+            frameExtentsWatch_ = WatchFrameExtents(winId(), [this] { FitOuterSize(); });
+        return;
+    }
+    if (frame == fittedFrame_ || size() != fittedInner_)
+        return;
+    const QPoint corner = geometry().topLeft() - fittedOffset_;
+    fittedFrame_ = frame;
+    fittedInner_ = QSize(design.width, design.height) - frame;
+    fittedOffset_ = offset;
+    resize(fittedInner_);
+    windowHandle()->setFramePosition(corner);
 }
 
 void QtForm1Window::moveEvent(QMoveEvent* event)

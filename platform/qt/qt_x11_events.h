@@ -7,7 +7,11 @@
 // Qt asks XKB for every change of the keyboard state, the pointer buttons'
 // state among them, and reads only the modifiers and the group from it.
 
+#include <functional>
+#include <memory>
 #include <string>
+
+#include <QAbstractNativeEventFilter>
 
 // On the xcb platform: leaves the pointer buttons out of the XKB state
 // changes that Qt's connection hears of. Does nothing on other platforms.
@@ -26,3 +30,10 @@ void QuietQtRootProperties(bool quiet);
 // (a string or UTF-8 string), as Qt's own connection reads it; empty when
 // there is none, and on other platforms.
 std::string QtRootWindowText(const char* name);
+
+// On the xcb platform: calls `changed` from the event loop, after Qt has
+// handled the event, each time the window manager rewrites the frame
+// extents (_NET_FRAME_EXTENTS) of X window `window`; Qt hears of them, but
+// tells no widget. Nothing on other platforms. Watches as long as the
+// returned filter lives.
+std::unique_ptr<QAbstractNativeEventFilter> WatchFrameExtents(unsigned long window, std::function<void()> changed);
