@@ -1,8 +1,9 @@
 #pragma once
-// What Qt's own X connection is told about (and one root property it is
-// asked for). Each event it hears wakes Qt's
-// event thread and then the main one: at a click every few milliseconds,
-// events that come with every click cost more than the click itself.
+// What Qt's own X connection is told about, and what it knows but tells no
+// widget (a root window's property, a window's frame extents). Each event
+// it hears wakes Qt's event thread and then the main one: at a click every
+// few milliseconds, events that come with every click cost more than the
+// click itself.
 //
 // Qt asks XKB for every change of the keyboard state, the pointer buttons'
 // state among them, and reads only the modifiers and the group from it.
