@@ -16,6 +16,12 @@ linux_packages=(
     # system tests: virtual display, window manager, driving and looking; the
     # text of the program's message box, copied out of it with Ctrl+C (xclip)
     xvfb xauth openbox xdotool x11-utils xclip imagemagick procps
+    # and a tiling window manager, which floats a window only when told to
+    # over its IPC socket (as sway does)
+    i3-wm
+    # JSON: what a window manager's tree (sway, i3) says of a window, and
+    # CTest's list of tests (scripts/test --repeat)
+    jq
     # the .deb (scripts/package) and its checks
     dpkg-dev lintian appstream desktop-file-utils
 )

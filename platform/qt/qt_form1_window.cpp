@@ -12,12 +12,24 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QWindow>
+
+#include <unistd.h>
 
 #include <utility>
 
+#include "platform/qt/qt_x11_events.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
+
+// The first request may come before the manager shows the window (sway
+// maps an X window's view only once its surface has contents, and refuses
+// a command on a window it does not show): a refused one is asked again,
+// every 100 ms for up to 5 s. A manager that does not answer is not asked
+// again.
+constexpr int kFloatAttempts = 50;
+constexpr int kFloatRetryMs = 100;
 
 QString Utf8(const char* text)
 {
@@ -60,6 +72,18 @@ QtForm1Window::QtForm1Window(TForm1& form, ErrorDisplay& display, std::string ti
     move(DesignPlace(style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     resize(design.width, design.height);
     WatchMonitors();
+    // Only a window of a real window system is the manager's to place.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "xcb" || platform == "wayland") {
+        const std::string socket =
+            WindowManagerSocket(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), QtRootWindowText("I3_SOCKET_PATH"));
+        if (!socket.empty()) {
+            tilingManager_.emplace(socket);
+            floatRetry_.setSingleShot(true);
+            floatRetry_.setInterval(kFloatRetryMs);
+            connect(&floatRetry_, &QTimer::timeout, this, &QtForm1Window::FloatOnTilingManager);
+        }
+    }
 }
 
 // The design position is from the primary monitor's corner, which on X11
@@ -117,10 +141,54 @@ void QtForm1Window::KeepTitleBarOnTheDesk()
 {
     if (!isVisible())
         return;
+    if (tilingManager_) {
+        KeepManagedTitleBarOnTheDesk();
+        return;
+    }
     const QRect outer = frameGeometry();
     const QPoint place = PlaceOnDesk(outer, geometry().top() - outer.top());
     if (place != outer.topLeft())
         move(place);
+}
+
+ManagedWindow QtForm1Window::AsManaged() const
+{
+    ManagedWindow window;
+    if (QGuiApplication::platformName() == "xcb")
+        window.x11Window = static_cast<std::uint32_t>(winId());
+    window.pid = ::getpid();
+    window.title = windowTitle().toStdString();
+    return window;
+}
+
+// Floating, the window keeps its border and title bar, and the user may
+// resize it; its outer size and place are the design's, as on any other
+// desktop.
+void QtForm1Window::FloatOnTilingManager()
+{
+    ++floatAttempts_;
+    const FormDesign& design = Form1Design();
+    const QPoint place = DesignPlace(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const std::string commands = "floating enable, resize set " + std::to_string(design.width) + " px " +
+                                 std::to_string(design.height) + " px, move absolute position " +
+                                 std::to_string(place.x()) + " " + std::to_string(place.y());
+    if (tilingManager_->Run(AsManaged(), commands) == CommandOutcome::Refused && floatAttempts_ < kFloatAttempts)
+        floatRetry_.start();
+}
+
+// The manager takes no place from the window itself (sway centres a
+// floating X window that asks to move): it is asked to move the window, to
+// where the rule puts the frame that its tree shows.
+void QtForm1Window::KeepManagedTitleBarOnTheDesk()
+{
+    const std::optional<ManagedFrame> frame = tilingManager_->FrameOf(AsManaged());
+    if (!frame)
+        return;
+    const QRect outer(frame->outer.x, frame->outer.y, frame->outer.width, frame->outer.height);
+    const QPoint place = PlaceOnDesk(outer, frame->titleBarHeight);
+    if (place != outer.topLeft())
+        tilingManager_->Run(AsManaged(),
+                            "move absolute position " + std::to_string(place.x()) + " " + std::to_string(place.y()));
 }
 
 QFont QtForm1Window::DesignFont(const FormDesign& design)
@@ -200,27 +268,41 @@ void QtForm1Window::Dispatch(const std::function<void()>& handler)
 // The design's size is the outer one, frame included. The frame is the
 // window manager's and known only after mapping, so the inner size is set
 // once it is: the outer size then matches as far as the manager allows.
-// Until the manager has told its frame's extents, Qt takes the frame from
-// the window it was put in, which may be larger than the frame drawn
-// (Mutter 48 frames a window in one with invisible borders for its shadow,
-// 14 pixels each side: the window came up 28 by 29 pixels too small, its
-// Stat button cut off, in about 1 start of 16). So the size is fitted again
-// when the frame turns out other than it was fitted to, unless the window
-// has been resized since.
+// A manager may tell its frame late (Mutter 48 sets the frame extents
+// after Qt has measured a frame that counts its invisible borders): when
+// the frame changes under a window still of the fitted size, the size is
+// fitted again, the outer corner kept where it stood.
 void QtForm1Window::FitOuterSize()
 {
-    if (!isVisible())
+    if (!isVisible() || windowHandle() == nullptr)
         return;
-    const QSize frame = frameGeometry().size() - size();
+    // The window's own margins: the widget keeps an older copy until it
+    // moves or is resized.
+    const QMargins margins = windowHandle()->frameMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (frame.isNull())
         return; // not framed yet, or no window manager at all
-    if (fittedSize_.isValid() && (frame == fittedFrame_ || size() != fittedSize_))
-        return;
+    const QPoint offset(margins.left(), margins.top());
     const FormDesign& design = Form1Design();
+    if (!outerSizeFitted_) {
+        outerSizeFitted_ = true;
+        fittedFrame_ = frame;
+        fittedInner_ = QSize(design.width, design.height) - frame;
+        fittedOffset_ = offset;
+        resize(fittedInner_);
+        move(DesignPlace(offset.y()));
+        if (QGuiApplication::platformName() == "xcb")
+            frameExtentsWatch_ = WatchFrameExtents(winId(), [this] { FitOuterSize(); });
+        return;
+    }
+    if (frame == fittedFrame_ || size() != fittedInner_)
+        return;
+    const QPoint corner = geometry().topLeft() - fittedOffset_;
     fittedFrame_ = frame;
-    fittedSize_ = QSize(design.width - frame.width(), design.height - frame.height());
-    resize(fittedSize_);
-    move(DesignPlace(geometry().top() - frameGeometry().top()));
+    fittedInner_ = QSize(design.width, design.height) - frame;
+    fittedOffset_ = offset;
+    resize(fittedInner_);
+    windowHandle()->setFramePosition(corner);
 }
 
 void QtForm1Window::moveEvent(QMoveEvent* event)
@@ -233,6 +315,18 @@ void QtForm1Window::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FitOuterSize();
+    if (tilingManager_ && windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
+}
+
+// The manager is asked to float the window once it is first exposed: a
+// manager that maps a window only once it manages it (i3) knows it then.
+bool QtForm1Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && floatAttempts_ == 0 &&
+        windowHandle()->isExposed())
+        FloatOnTilingManager();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QtForm1Window::resizeEvent(QResizeEvent* event)

@@ -1,11 +1,14 @@
 #include "platform/qt/qt_x11_events.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <xcb/xcb.h>
 // The XKB header names a member "explicit", a keyword in C++.
@@ -52,7 +55,49 @@ void TellOfRootProperty(xcb_connection_t* connection, xcb_window_t own, xcb_wind
     xcb_send_event(connection, 0, own, XCB_EVENT_MASK_NO_EVENT, wire);
 }
 
+class FrameExtentsWatch : public QAbstractNativeEventFilter {
+public:
+    FrameExtentsWatch(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed)
+        : window_(window), atom_(atom), changed_(std::move(changed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FrameExtentsWatch() override
+    {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        if (property->window == window_ && property->atom == atom_)
+            QTimer::singleShot(0, QCoreApplication::instance(), changed_);
+        return false; // Qt reads the new extents itself
+    }
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_;
+    std::function<void()> changed_;
+};
+
 } // namespace
+
+std::unique_ptr<QAbstractNativeEventFilter> WatchFrameExtents(unsigned long window, std::function<void()> changed)
+{
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr)
+        return nullptr;
+    const xcb_atom_t atom = ExistingAtom(connection, "_NET_FRAME_EXTENTS");
+    if (atom == XCB_ATOM_NONE)
+        return nullptr;
+    return std::make_unique<FrameExtentsWatch>(static_cast<xcb_window_t>(window), atom, std::move(changed));
+}
 
 void QuietQtPointerButtonState()
 {
@@ -98,4 +143,24 @@ void QuietQtRootProperties(bool quiet)
         }
     }
     xcb_flush(connection);
+}
+
+std::string QtRootWindowText(const char* name)
+{
+    xcb_connection_t* connection = QtConnection();
+    if (connection == nullptr)
+        return {};
+    const xcb_atom_t atom = ExistingAtom(connection, name);
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (atom == XCB_ATOM_NONE || screen.rem == 0)
+        return {};
+    // A path is short: 4096 bytes (1024 four-byte units) hold any.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen.data->root, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string text;
+    if (reply != nullptr && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
 }

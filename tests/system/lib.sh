@@ -4,6 +4,7 @@
 #   source tests/system/lib.sh
 #   start_xvfb 1920x1080     # sets DISPLAY
 #   start_openbox
+#   start_i3                 # the tiling window manager instead
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
 #   start_session_bus NAME   # a private D-Bus session bus; sets DBUS_SESSION_BUS_ADDRESS
 #   start_pipewire           # PipeWire for that bus and runtime dir
@@ -255,6 +256,9 @@ wait_for() { # SECONDS CONDITION...
     done
 }
 
+# Succeeds while `cmd...` fails: a condition to wait for the end of.
+not() { ! "$@"; }
+
 # Lines in a file, 0 when it does not exist yet.
 line_count() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
@@ -379,6 +383,16 @@ start_openbox() {
         fail "openbox did not start"
 }
 
+# i3, the tiling window manager, with a configuration of the test's own;
+# ready once it names its IPC socket on the root window (i3-msg finds it
+# there).
+start_i3() {
+    local config=$SYSTEM_TEST_TMP/i3.config
+    printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' >"$config"
+    spawn I3 i3 -c "$config"
+    wait_for 10 sh -c 'xprop -root I3_SOCKET_PATH | grep -q " = "' || fail "i3 did not start"
+}
+
 # A fresh 64-bit prefix of this test's own: it runs 32- and 64-bit programs.
 # With WINE_PREFIX_MODEL set (CTest sets it), a copy of the prefix made
 # there once for all the tests of a build (make_wine_prefix_model in
@@ -455,16 +469,16 @@ bus_has_name() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
-# A session bus of its own (NAME tells several apart). It starts no services
-# on demand: everything on it is started, and stopped, by the test.
-start_session_bus() {
-    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
-    cat >"$config" <<EOF
+# Writes to FILE the configuration of a session bus listening on SOCKET
+# that starts no services on demand: everything on it is started, and
+# stopped, by the test (a service started on demand would outlive it).
+write_session_bus_config() { # FILE SOCKET
+    cat >"$1" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:path=$socket</listen>
+  <listen>unix:path=$2</listen>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -472,6 +486,13 @@ start_session_bus() {
   </policy>
 </busconfig>
 EOF
+}
+
+# A session bus of its own (NAME tells several apart), starting no services
+# on demand.
+start_session_bus() {
+    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
+    write_session_bus_config "$config" "$socket"
     spawn "BUS_$name" dbus-daemon --nofork --config-file="$config"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
     wait_for 10 bus_has_name org.freedesktop.DBus || fail "the session bus $name did not start"
@@ -670,9 +691,15 @@ start_kwin() { # [SIZE [SCALE]]
     printf '#!/bin/sh\nenv >"$0.env.part" && mv "$0.env.part" "$0.env" && exec sleep 100000\n' >"$dir/session"
     chmod 755 "$dir/session"
     rm -f "$dir/session.env"
-    spawn KWIN_BUS dbus-daemon --session --nofork --address "unix:path=$dir/bus" 2>/dev/null
+    # KWin 6 asks for the desktop portal as it starts: a bus that started it
+    # on demand would leave the portal's document store mounted in the
+    # test's runtime folder, and running, after the test.
+    write_session_bus_config "$dir/bus.conf" "$dir/bus"
+    spawn KWIN_BUS dbus-daemon --nofork --config-file="$dir/bus.conf" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
+    # Its scripts' output goes into its log (kwin_stacking).
     spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+        QT_LOGGING_RULES=kwin_scripting.debug=true \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
         "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --output-count "${KWIN_OUTPUTS:-1}" --no-lockscreen --socket wayland-kwin \
         --width "$(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')" \

@@ -8,8 +8,10 @@
 // when the event is read, for latency and rate measurements.
 //
 //   x11_click_target [--geometry WxH+X+Y] [--output FILE] [--title TEXT]
-//                    [--undecorated] [--no-focus]
+//                    [--undecorated] [--no-focus] [--state maximized|fullscreen]
 //
+// --state asks the window manager to open the window maximized or full
+// screen (its initial _NET_WM_STATE).
 // --no-focus asks the window manager never to give this window the keyboard
 // focus, so that clicking it leaves keystrokes with the window under test.
 //
@@ -47,11 +49,12 @@ struct Options {
     std::string title = "click target";
     bool undecorated = false;
     bool noFocus = false;
+    std::string state; // empty, "maximized" or "fullscreen"
 };
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: x11_click_target [--geometry WxH+X+Y] [--output FILE] [--title TEXT] [--undecorated] [--no-focus]\n");
+    std::fprintf(stderr, "usage: x11_click_target [--geometry WxH+X+Y] [--output FILE] [--title TEXT] [--undecorated] [--no-focus] [--state maximized|fullscreen]\n");
 }
 
 bool ParseGeometry(const char* text, Options& options)
@@ -90,6 +93,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.output = argv[++i];
         } else if (arg == "--title" && hasValue) {
             options.title = argv[++i];
+        } else if (arg == "--state" && hasValue && (std::string(argv[i + 1]) == "maximized" || std::string(argv[i + 1]) == "fullscreen")) {
+            options.state = argv[++i];
         } else {
             Usage();
             return false;
@@ -154,6 +159,18 @@ Window CreateTarget(Display* display, const Options& options)
         hints.flags = InputHint;
         hints.input = False;
         XSetWMHints(display, window, &hints);
+    }
+    if (!options.state.empty()) {
+        Atom states[2];
+        int count = 0;
+        if (options.state == "fullscreen") {
+            states[count++] = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        } else {
+            states[count++] = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+            states[count++] = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        }
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states), count);
     }
     XSelectInput(display, window, ButtonPressMask | ButtonReleaseMask);
     XMapWindow(display, window);

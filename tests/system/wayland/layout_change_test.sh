@@ -10,12 +10,14 @@
 # and Y count from the output at the origin (with none there, the leftmost),
 # and points on no output go to the nearest pixel. Native windows filling
 # the outputs see the pointer.
-# The program's window floats, as a user's rule makes a small tool window
-# float (a tiled one is sway's to lay out). sway takes no place from an X
-# window once it is shown: a floating one that asks to move is centred on
-# its output instead. sway itself moves it only with its workspace, not when
-# its output shrinks under it, so the window comes back onto the output only
-# because the program asks to move once its title bar lies on no output.
+# The program's window floats (the program asks sway to float it). sway
+# takes no place from an X window once it is shown, and moves a floating
+# one only with its workspace, not when its output shrinks under it: the
+# window comes back onto the output only because the program asks sway to
+# move it once its title bar lies on no output. Where it stands is read
+# from sway's tree: sway 1.10 was seen to leave XWayland's idea of the
+# window's place 1280 pixels off after that move, while it shows the window
+# where it moved it.
 #   layout_change_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -29,7 +31,6 @@ second_log=$SYSTEM_TEST_TMP/second.log
 start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 program_criterion=$(sway_program_criterion) || fail "no caption from the design"
-sway_command "for_window [$program_criterion] floating enable"
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
@@ -61,16 +62,14 @@ expect_landing 1279 799 "$second_log" 1279 799 "the primary resized"
 expect_landing 1200 900 "$first_log" 0 900 "the primary resized"
 expect_landing 1300 50 "$first_log" 20 50 "the primary resized"
 
-# Succeeds while the window lies wholly on the first output, at (1280, 0)
-# and $1 wide, $2 high, as XWayland has the window: where sway shows it.
+# Succeeds while the window's frame lies wholly on the first output, at
+# (1280, 0) and $1 wide, $2 high, where sway shows it.
 on_first_output() { # WIDTH HEIGHT
-    read_client_geometry "$window"
-    WINDOW_AT="($CLIENT_X, $CLIENT_Y) ${CLIENT_W}x$CLIENT_H"
-    [ "$CLIENT_X" -ge 1280 ] && [ $((CLIENT_X + CLIENT_W)) -le $((1280 + $1)) ] &&
-        [ "$CLIENT_Y" -ge 0 ] && [ $((CLIENT_Y + CLIENT_H)) -le "$2" ]
+    local x y w h
+    read -r x y w h <<<"$(sway_floating_frame "$window")" || return 1
+    WINDOW_AT="($x, $y) ${w}x$h"
+    [ "$x" -ge 1280 ] && [ $((x + w)) -le $((1280 + $1)) ] && [ "$y" -ge 0 ] && [ $((y + h)) -le "$2" ]
 }
-
-not() { ! "$@"; }
 
 # The window at the first output's bottom right (100 pixels from its right
 # edge, 16 from its bottom); that output then shrinks to 1280x720, leaving

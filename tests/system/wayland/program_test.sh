@@ -4,8 +4,8 @@
 # moves and clicks are seen by a native Wayland window filling the output.
 # The position test lands exactly on typed points, the output's corners
 # among them; a click run clicks at the point at the period's rate, every
-# press released, nothing after the run. On KWin and Mutter the window stays
-# above the native window; on sway the fullscreen native window covers it.
+# press released, nothing after the run. (Whether the window stays above
+# the native one: on_top_test.sh.)
 #   program_test.sh BUILD_DIR sway|kwin|mutter
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -44,30 +44,5 @@ done
 # A run: period 20 ms for 1000 ms clicks at the point.
 click_run_at "$window" "$log" 500 550
 
-# Stay on top: a position test onto the program's own bare surface (below
-# the check box) reaches the program, not the native window under it (on
-# KWin one opened after it, on Mutter a fullscreen one opened before it).
-read_client_geometry "$window"
-bare="$((CLIENT_X + 60)) $((CLIENT_Y + CLIENT_H - 6))"
-from=$(wc -l <"$log")
-type_into "$window" Edit1 "${bare% *}"
-type_into "$window" Edit2 "${bare#* }"
-click_control "$window" CheckBox1
-click_control "$window" Button1
-# shellcheck disable=SC2317 # called through wait_for
-bare_reached() { lines_after "$log" "$from" motion | pixels | grep -q -x "$bare" || pointer_at "${bare% *}" "${bare#* }"; }
-wait_for 5 bare_reached || fail "the position test onto ($bare) reached neither window"
-native_saw=$(lines_after "$log" "$from" motion | pixels | grep -c -x "$bare" || true)
-if [ "$kind" = sway ]; then
-    # sway keeps no X window above a fullscreen one (1.7 and 1.10 alike):
-    # there the native window gets the pointer. Should that change, the
-    # program's window stays above there too and this line is to go.
-    [ "$native_saw" -ge 1 ] || fail "sway: the native window did not get the pointer at ($bare): sway now keeps the X window above a fullscreen one"
-    echo "sway: the fullscreen native window covers the program's window, as sway does with every X window"
-else
-    [ "$native_saw" -eq 0 ] || fail "the native window covers the program's window at ($bare)"
-    pointer_at "${bare% *}" "${bare#* }" || fail "the program's window did not get the pointer at ($bare): XWayland has it at $(pointer_position)"
-    echo "$kind: the program's window stays above the native window"
-fi
 kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended"
 echo "PASS: $kind: position tests exact (corners included), run clicked $RUN_PRESSES times at the point"

@@ -236,6 +236,37 @@ sway_window_command() { # PID COMMAND
     sway_command "[pid=$1] $2"
 }
 
+# Where sway shows X window $1 floating: its frame's outer rectangle, "LEFT
+# TOP WIDTH HEIGHT" (sway draws the title bar above the node's rectangle).
+# Fails while the window is not floating.
+sway_floating_frame() { # WINDOW
+    swaymsg -t get_tree | jq -r --argjson id "$1" '.. | objects | select(.window == $id and .type == "floating_con")
+        | "\(.rect.x) \(.rect.y - .deco_rect.height) \(.rect.width) \(.rect.height + .deco_rect.height)"' | grep .
+}
+
+# KWin's stacking order, bottom first, one window's caption a line, as a
+# script of ours run by KWin prints it into KWin's log (KWin 6 keeps the
+# order in workspace.stackingOrder; 5.27 gives each window its place in it).
+# Each script has a name and mark of its own (a name that KWin knows
+# already loads nothing), also when asked from a subshell.
+kwin_stacking() {
+    local name script bus id mark
+    name=stacking-$(date +%s%N)
+    script=$SYSTEM_TEST_TMP/$name.js
+    mark="$name: "
+    printf '%s\n' 'var list = workspace.stackingOrder !== undefined ? workspace.stackingOrder' \
+        '    : workspace.clientList().sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });' \
+        "for (var i = 0; i < list.length; i++) print(\"$mark\" + list[i].caption);" >"$script"
+    bus=unix:path=$SYSTEM_TEST_TMP/kwin/bus
+    id=$(dbus-send --bus="$bus" --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript \
+        string:"$script" string:"$name" | awk '$1 == "int32" { print $2 }') && [ -n "$id" ] || return 1
+    # KWin 6 names a script's object /Scripting/ScriptN, 5.27 /N.
+    dbus-send --bus="$bus" --print-reply --dest=org.kde.KWin "/Scripting/Script$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
+        dbus-send --bus="$bus" --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null || return 1
+    wait_for 5 grep -q -a -F "$mark" "$SYSTEM_TEST_TMP/kwin.log" || return 1
+    grep -a -F "$mark" "$SYSTEM_TEST_TMP/kwin.log" | sed "s/.*$mark//"
+}
+
 # sway's criterion for the program's window: its caption, as a whole.
 sway_program_criterion() {
     local caption

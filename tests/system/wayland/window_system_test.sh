@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On a Wayland session the window goes through XWayland when the session
 # has it and natively when it has not; a choice in QT_QPA_PLATFORM stands.
-# sway tells which kind of client each window is.
+# sway tells which kind of client each window is, and that it floats.
 #   window_system_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -11,9 +11,10 @@ build=$1
 
 title_criterion=$(sway_program_criterion) || fail "no caption from the design"
 
-# Succeeds while sway shows the program's window as a client of kind $1.
+# Succeeds while sway shows the program's window as a client of kind $1,
+# floating (the program asks sway to float it, natively too).
 window_shell_is() {
-    swaymsg "[shell=\"$1\" $title_criterion] nop" >/dev/null 2>&1
+    swaymsg "[shell=\"$1\" $title_criterion floating] nop" >/dev/null 2>&1
 }
 
 # Succeeds once sway shows no window of the program.
@@ -37,4 +38,4 @@ start_compositor sway 1920x1080
 expect_window_shell "with XWayland" xwayland
 expect_window_shell "without XWayland" xdg_shell -u DISPLAY
 expect_window_shell "QT_QPA_PLATFORM=wayland" xdg_shell QT_QPA_PLATFORM=wayland
-echo "PASS: the window through XWayland when it is there, natively when not, as QT_QPA_PLATFORM asks when set"
+echo "PASS: the window through XWayland when it is there, natively when not, as QT_QPA_PLATFORM asks when set; floating each time"
