@@ -64,8 +64,9 @@ change_layout() { # ROOT_SIZE XRANDR_ARGS...
 }
 
 # Waits up to 10 s for the window's outer corner (PLACE prints it) to be $2.
-expect_window_at() { # PLACE "X Y" WHEN
-    wait_for 10 prints "$2" "$1" || fail "$3: the window stands at ($("$1")), want ($2)"
+# A miss is told with what CONTEXT prints, if given.
+expect_window_at() { # PLACE "X Y" WHEN [CONTEXT]
+    wait_for 10 prints "$2" "$1" || fail "$3: the window stands at ($("$1")), want ($2)${4:+; $("$4")}"
     echo "$3: the window stands at ($2)"
 }
 
@@ -74,9 +75,11 @@ expect_window_at() { # PLACE "X Y" WHEN
 # soon as the run's first press has reached the click target logging to LOG
 # (press and release lines, as x11_click_target writes them), which stands
 # at the point on a monitor the change leaves where it is. Then every tick's
-# press and release must have arrived there, in order (expect_click_run),
-# and the run must have gone on after the change was done. The primary
-# stands at the root's corner: the point is in root pixels too.
+# press and release must have arrived there, in order (expect_click_run;
+# the change may hold the program's ticks back, and a tick it held past the
+# next one is not owed), and the run must have gone on after the change was
+# done. The primary stands at the root's corner: the point is in root
+# pixels too.
 run_clicks_through_change() { # WINDOW LOG X Y CHANGE...
     local window=$1 log=$2 x=$3 y=$4 from changed after
     shift 4
@@ -86,7 +89,7 @@ run_clicks_through_change() { # WINDOW LOG X Y CHANGE...
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
     "$@"
     changed=$(line_count "$log")
-    expect_click_run "$log" "$from" "$x" "$y"
+    expect_click_run "$log" "$from" "$x" "$y" --stalls-drop-ticks
     after=$(lines_after "$log" "$changed" press | wc -l)
     [ "$after" -gt 0 ] || fail "the run was over before the layout had changed ($*)"
     echo "a click run through the change ($*): $after of its $RUN_PRESSES presses came after it"

@@ -558,8 +558,15 @@ start_mutter() {
 # (the largest gap between presses, less one period): the program's ticks
 # never bunch, so a stall shows as such a gap. A run that goes on clicking,
 # or whose clicks drift late press by press, still fails.
-expect_click_run() { # LOG FROM X Y
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall period length
+#
+# With --stalls-drop-ticks, a stall may also cost ticks: a Windows timer
+# that could not tick for a while ticks once, not for each period missed
+# (under Wine the monitors changing holds every program's message loop so).
+# The fewest presses the run must give is then lowered by the whole
+# periods each gap between presses had beyond its own; a run that stops
+# early, or thins out without such gaps, still fails.
+expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
     read -r period length < <(click_run_setting)
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
     sleep "$(awk -v ms="$length" 'BEGIN { printf "%.3f", ms / 1000 }')"
@@ -569,7 +576,19 @@ expect_click_run() { # LOG FROM X Y
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
-    expect_click_run_presses "$presses" "left presses"
+    read -r first last stall dropped < <(awk -v period="$period" '
+        $1 == "press" {
+            if (n++ == 0) first = $5
+            else {
+                gap = $5 - t - period * 1000
+                if (gap > stall) stall = gap
+                dropped += int(gap / (period * 1000))
+            }
+            t = $5
+        }
+        END { print first, t, stall + 0, dropped + 0 }' <<<"$clicks")
+    [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
+    expect_click_run_presses "$presses" "left presses" "$dropped"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
@@ -577,9 +596,6 @@ expect_click_run() { # LOG FROM X Y
     # tick's.
     others=$(awk '$1 != (NR % 2 ? "press" : "release") { print "line " NR ": " $0; exit }' <<<"$clicks")
     [ -z "$others" ] || fail "presses and releases out of turn, from $others"
-    read -r first last stall < <(awk -v period="$period" '
-        $1 == "press" { if (n++ == 0) first = $5; else if ($5 - t - period * 1000 > stall) stall = $5 - t - period * 1000; t = $5 }
-        END { print first, t, stall + 0 }' <<<"$clicks")
     echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms"
     [ $((last - first)) -le $((length * 1000 + stall)) ] ||
         fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"

@@ -45,11 +45,14 @@ type_click_run() { # WINDOW X Y
     type_run "$1" "$2" "$3" "$period" "$length"
 }
 
-# Fails unless PRESSES, counted from one such run, is what it gives.
-expect_click_run_presses() { # PRESSES WHAT
-    local period length min max
+# Fails unless PRESSES, counted from one such run, is what it gives; with
+# DROPPED, that many ticks fewer (lost in stalls, see expect_click_run).
+expect_click_run_presses() { # PRESSES WHAT [DROPPED]
+    local period length min max dropped=${3:-0} excused=""
     read -r period length min max < <(test_data click_run)
-    echo "$2: $1 presses in a run of $length ms every $period ms"
+    min=$((min - dropped))
+    [ "$dropped" -eq 0 ] || excused=" (less $dropped for the ticks lost in stalls)"
+    echo "$2: $1 presses in a run of $length ms every $period ms$excused"
     [ "$1" -ge "$min" ] && [ "$1" -le "$max" ] ||
-        fail "$2: $1 presses in a run of $length ms every $period ms, want $min to $max"
+        fail "$2: $1 presses in a run of $length ms every $period ms, want $min to $max$excused"
 }

@@ -30,6 +30,12 @@ windows_corner() {
     window_place "$caption" | sed -n 's/^window ".*" at \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\) .*/\1 \2/p'
 }
 
+# What a window in the wrong place is told with: the primary as Windows has
+# it, and the monitors as the X server has them.
+windows_view() {
+    echo "$(probe_ask primary); X's monitors: $(xrandr --listactivemonitors | tail -n +2 | paste -sd ' ')"
+}
+
 # The primary shrunk through the display settings, and the root window with it.
 shrink_primary() {
     probe_ask set-primary 1024 768 || fail "the display settings refused 1024x768"
@@ -39,13 +45,13 @@ shrink_primary() {
 window=$(wait_window "$caption" 60) || fail "no window \"$caption\" appeared"
 wait_framed "$window" || fail "the window did not settle in its frame"
 recorder_ready "$log"
-expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start"
+expect_window_at windows_corner "$(design form | cut -d' ' -f1,2)" "at start" windows_view
 expect_points "$window" "
 1679 1049 1679 1049
 2000 500 1679 500" "at start"
 
 run_clicks_through_change "$window" "$log" "$LAYOUT_RUN_X" "$LAYOUT_RUN_Y" shrink_primary
-expect_window_at windows_corner "$(design_place_fitted 1024 768 | cut -d' ' -f1,2)" "primary shrunk"
+expect_window_at windows_corner "$(design_place_fitted 1024 768 | cut -d' ' -f1,2)" "primary shrunk" windows_view
 expect_points "$window" "
 2000 500 1023 500
 1023 767 1023 767
