@@ -2,6 +2,8 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
+
 #include "input/SIMouseKeyboard.h"
 #include "platform/linux/linux_clock.h"
 
@@ -21,6 +23,50 @@ constexpr ButtonFlag ButtonFlags[] = {
 };
 
 } // namespace
+
+bool PointerWay::Deliver(const PointerEvent& event)
+{
+    if (renewing_) {
+        held_.push_back(event);
+        return true;
+    }
+    return Carry(event);
+}
+
+bool PointerWay::Carry(const PointerEvent& event)
+{
+    return event.kind == PointerEvent::Kind::Move ? MoveTo(event.target) : Button(event.code, event.press);
+}
+
+void PointerWay::KeepAgain(const PointerEvent& event)
+{
+    if (told_)
+        return;
+    keptAgain_ = std::min(keptAgain_, held_.size());
+    held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(keptAgain_++), event);
+}
+
+void PointerWay::Resume()
+{
+    renewing_ = false;
+    keptAgain_ = 0;
+    const DeskLayout desk = ReadDesk();
+    const auto rebased = [](int at, int from, int to, int extent) { return to + std::clamp(at - from, 0, std::max(extent, 1) - 1); };
+    // A way that must renew again meanwhile keeps the rest.
+    while (!held_.empty() && !renewing_) {
+        PointerEvent event = held_.front();
+        held_.pop_front();
+        if (event.kind == PointerEvent::Kind::Move) {
+            PointerTarget& t = event.target;
+            const MonitorRect area = t.wholeDesk ? WholeDeskOf(desk) : desk.primary;
+            t.x = rebased(t.x, t.area.x, area.x, area.width);
+            t.y = rebased(t.y, t.area.y, area.y, area.height);
+            t.area = area;
+        }
+        Carry(event);
+    }
+    SendQueued();
+}
 
 LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way) : way_(std::move(way)) {}
 
@@ -59,13 +105,13 @@ void LinuxPointerInput::SendMouseInput(const MouseRecord& record)
         target.area = target.wholeDesk ? WholeDeskOf(desk) : desk.primary;
         target.x = target.area.x + PixelFromAbsolute(record.dx, target.area.width);
         target.y = target.area.y + PixelFromAbsolute(record.dy, target.area.height);
-        refused = !way_->MoveTo(target);
+        refused = !way_->Deliver({PointerEvent::Kind::Move, target});
     }
     for (const ButtonFlag& b : ButtonFlags) {
         if (refused)
             break;
         if ((record.dwFlags & b.flag) != 0)
-            refused = !way_->Button(b.code, b.press);
+            refused = !way_->Deliver({PointerEvent::Kind::Button, {}, b.code, b.press});
     }
     if (hold_ && !moves) {
         unsent_ = true;

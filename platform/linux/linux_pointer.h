@@ -10,6 +10,7 @@
 // to a pixel, presses and releases a button, and reads the monitors.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,17 +32,27 @@ struct PointerTarget {
     friend bool operator==(const PointerTarget&, const PointerTarget&) = default;
 };
 
+// One event for a way in: a move, or a button's press or release.
+struct PointerEvent {
+    enum class Kind { Move, Button } kind = Kind::Move;
+    PointerTarget target;
+    std::uint32_t code = 0;
+    bool press = false;
+};
+
 // What a way in does for the core. Buttons are Linux input codes
 // (BTN_LEFT, BTN_RIGHT, BTN_MIDDLE of <linux/input-event-codes.h>).
 class PointerWay {
 public:
     // Told once, with one line fit to print, when the way stops serving
-    // while the desktop lives on (a session closed, a protocol withdrawn).
+    // while the desktop lives on (a session closed, a protocol withdrawn,
+    // a renewal that failed).
     using LostHandler = std::function<void(const std::string& reason)>;
 
     virtual ~PointerWay() = default;
 
-    // The monitors as the desktop reports them now.
+    // The monitors as the desktop reports them now (while the session is
+    // being renewed, as they were last known).
     virtual DeskLayout ReadDesk() = 0;
     // False when the desktop refused: the rest of the record is then lost.
     virtual bool MoveTo(const PointerTarget& target) = 0;
@@ -60,17 +71,49 @@ public:
     virtual void BeginRecord() {}
     virtual void SendQueued() {}
 
+    // Carries `event` out, or, while the way's session is being renewed,
+    // keeps it, in order, for the session that comes (Resume). False when
+    // the desktop refused it.
+    bool Deliver(const PointerEvent& event);
+    // Whether events are kept for a session to come.
+    bool Renewing() const { return renewing_; }
+    std::size_t Held() const { return held_.size(); }
+
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
 
 protected:
+    // The session is being renewed: events wait for Resume. The way tells
+    // the loss (Lost) when the renewal fails or takes too long.
+    void Renew() { renewing_ = true; }
+    // The new session serves: the kept events go to it in order, each move
+    // at the same place from the corner of the primary monitor (or the
+    // whole desk) as the desk is now, then SendQueued.
+    void Resume();
+    // An event that the ended session refused, or took too late to act on:
+    // it goes to the new session before those kept since (in the order
+    // given).
+    void KeepAgain(const PointerEvent& event);
+    // Kept events are dropped: the loss is told.
     void Lost(const std::string& reason)
     {
+        held_.clear();
+        keptAgain_ = 0;
+        renewing_ = false;
+        told_ = true;
         if (lost_)
             lost_(reason);
     }
+    // Whether the loss was told: nothing more goes out.
+    bool Told() const { return told_; }
 
 private:
+    bool Carry(const PointerEvent& event);
+
     LostHandler lost_;
+    bool renewing_ = false;
+    std::deque<PointerEvent> held_;
+    std::size_t keptAgain_ = 0;
+    bool told_ = false;
 };
 
 class LinuxPointerInput final : public InputServices {

@@ -203,8 +203,10 @@ void EisPointer::Frame(ei_device* device)
     ei_device_frame(device, ei_now(ei_));
 }
 
-bool EisPointer::MoveTo(int x, int y)
+bool EisPointer::MoveTo(const PointerTarget& target)
 {
+    const int x = target.x;
+    const int y = target.y;
     if (!CanSend())
         return false;
     // The point is sent in the physical pixels of the region it lies in.
@@ -230,4 +232,16 @@ bool EisPointer::Button(std::uint32_t code, bool press)
     ei_device_button_button(buttons_, code, press);
     Frame(buttons_);
     return true;
+}
+
+const bool EisPointerBuilt = true;
+
+std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::string& reason)
+{
+    std::unique_ptr<EisPointer> pointer = EisPointer::Connect(fd, reason);
+    if (pointer == nullptr)
+        return nullptr;
+    pointer->OnLost(std::move(events.lost));
+    pointer->OnWithdrawn(std::move(events.withdrawn));
+    return pointer;
 }
