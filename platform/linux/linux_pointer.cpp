@@ -35,7 +35,10 @@ bool PointerWay::Deliver(const PointerEvent& event)
 
 bool PointerWay::Carry(const PointerEvent& event)
 {
-    return event.kind == PointerEvent::Kind::Move ? MoveTo(event.target) : Button(event.code, event.press);
+    if (event.kind != PointerEvent::Kind::Move)
+        return Button(event.code, event.press);
+    lastMove_ = event.target;
+    return MoveTo(event.target);
 }
 
 void PointerWay::KeepAgain(const PointerEvent& event)
@@ -51,18 +54,21 @@ void PointerWay::Resume()
     renewing_ = false;
     keptAgain_ = 0;
     const DeskLayout desk = ReadDesk();
-    const auto rebased = [](int at, int from, int to, int extent) { return to + std::clamp(at - from, 0, std::max(extent, 1) - 1); };
+    const auto rebased = [&desk](PointerTarget t) {
+        const MonitorRect area = t.wholeDesk ? WholeDeskOf(desk) : desk.primary;
+        t.x = area.x + std::clamp(t.x - t.area.x, 0, std::max(area.width, 1) - 1);
+        t.y = area.y + std::clamp(t.y - t.area.y, 0, std::max(area.height, 1) - 1);
+        t.area = area;
+        return t;
+    };
+    if (lastMove_ && (held_.empty() || held_.front().kind != PointerEvent::Kind::Move))
+        Carry({PointerEvent::Kind::Move, rebased(*lastMove_)});
     // A way that must renew again meanwhile keeps the rest.
     while (!held_.empty() && !renewing_) {
         PointerEvent event = held_.front();
         held_.pop_front();
-        if (event.kind == PointerEvent::Kind::Move) {
-            PointerTarget& t = event.target;
-            const MonitorRect area = t.wholeDesk ? WholeDeskOf(desk) : desk.primary;
-            t.x = rebased(t.x, t.area.x, area.x, area.width);
-            t.y = rebased(t.y, t.area.y, area.y, area.height);
-            t.area = area;
-        }
+        if (event.kind == PointerEvent::Kind::Move)
+            event.target = rebased(event.target);
         Carry(event);
     }
     SendQueued();

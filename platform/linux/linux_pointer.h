@@ -87,7 +87,10 @@ protected:
     void Renew() { renewing_ = true; }
     // The new session serves: the kept events go to it in order, each move
     // at the same place from the corner of the primary monitor (or the
-    // whole desk) as the desk is now, then SendQueued.
+    // whole desk) as the desk is now, then SendQueued. The new session's
+    // pointer is first put where the last move before the renewal left the
+    // old one (Mutter 48 gives it no place of its own, and its buttons then
+    // reach no window).
     void Resume();
     // An event that the ended session refused, or took too late to act on:
     // it goes to the new session before those kept since (in the order
@@ -113,6 +116,7 @@ private:
     bool renewing_ = false;
     std::deque<PointerEvent> held_;
     std::size_t keptAgain_ = 0;
+    std::optional<PointerTarget> lastMove_;
     bool told_ = false;
 };
 

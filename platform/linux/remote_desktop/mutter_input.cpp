@@ -179,6 +179,12 @@ MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSessio
     lossDelay_.setSingleShot(true);
     lossDelay_.setInterval(MonitorsChangeMilliseconds);
     QObject::connect(&lossDelay_, &QTimer::timeout, &lossDelay_, [this] { Fail(pendingLoss_); });
+    resumeSoon_.setSingleShot(true);
+    resumeSoon_.setInterval(NewPointerMilliseconds);
+    QObject::connect(&resumeSoon_, &QTimer::timeout, &resumeSoon_, [this] {
+        renewalTime_.stop();
+        Resume();
+    });
     renewalTime_.setSingleShot(true);
     renewalTime_.setInterval(SessionRenewalMilliseconds);
     QObject::connect(&renewalTime_, &QTimer::timeout, &renewalTime_, [this] {
@@ -249,6 +255,7 @@ void MutterPointerWay::MonitorsChanged()
     changeSeen_ = true;
     pendingLoss_.clear();
     lossDelay_.stop();
+    resumeSoon_.stop();
     if (!renewalTime_.isActive())
         renewalTime_.start();
     // A start under way may have recorded the monitor as it was.
@@ -283,9 +290,8 @@ void MutterPointerWay::StartNext()
                 return;
             }
             changeSeen_ = false;
-            renewalTime_.stop();
             endedSender_.reset();
-            Resume();
+            resumeSoon_.start();
         });
     });
 }
@@ -294,6 +300,7 @@ void MutterPointerWay::Fail(std::string reason)
 {
     lossDelay_.stop();
     startSoon_.stop();
+    resumeSoon_.stop();
     renewalTime_.stop();
     starting_.reset();
     endedSender_.reset();

@@ -73,6 +73,7 @@ private:
     std::string pendingLoss_;
     QTimer lossDelay_;
     QTimer startSoon_;
+    QTimer resumeSoon_;
     QTimer renewalTime_;
 };
 

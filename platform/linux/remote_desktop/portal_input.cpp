@@ -472,6 +472,12 @@ private:
 PortalPointerWay::PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSession session, std::uint32_t version)
     : bus_(std::move(bus)), version_(version)
 {
+    resumeSoon_.setSingleShot(true);
+    resumeSoon_.setInterval(NewPointerMilliseconds);
+    QObject::connect(&resumeSoon_, &QTimer::timeout, &context_, [this] {
+        renewalTime_.stop();
+        Resume();
+    });
     renewalTime_.setSingleShot(true);
     renewalTime_.setInterval(SessionRenewalMilliseconds);
     QObject::connect(&renewalTime_, &QTimer::timeout, &context_, [this] {
@@ -541,6 +547,7 @@ void PortalPointerWay::Take(PortalSession session)
 void PortalPointerWay::RenewSession()
 {
     Renew();
+    resumeSoon_.stop();
     if (!renewalTime_.isActive())
         renewalTime_.start();
     if (starting_ != nullptr) {
@@ -573,14 +580,14 @@ void PortalPointerWay::StartNext()
                 StartNext();
                 return;
             }
-            renewalTime_.stop();
-            Resume();
+            resumeSoon_.start();
         });
     });
 }
 
 void PortalPointerWay::Fail(std::string reason)
 {
+    resumeSoon_.stop();
     renewalTime_.stop();
     starting_.reset();
     closed_.reset();

@@ -53,6 +53,14 @@ constexpr int BusReplyMilliseconds = 3000;
 // would come so late that the user must be told instead.
 constexpr int SessionRenewalMilliseconds = 5000;
 
+// A new session's pointer is new to the desktop's windows: a window takes
+// it up a moment after it appears (it hears of the seat's new pointer, asks
+// for it, and is told the pointer entered), and events sent before that
+// reach no window. Headless Mutter on a loaded machine takes up to some
+// 100 ms for it; the events held during a renewal go to the new session
+// this long after it started.
+constexpr int NewPointerMilliseconds = 300;
+
 // A call's error (its name and text); both empty on success.
 struct BusError {
     std::string name;

@@ -272,4 +272,21 @@ TEST(LinuxPointerCore, RecordsDuringARenewalWaitAndGoToTheNewSessionInOrder)
     }
 }
 
+// A run's clicks carry no move: the new session's pointer is first put where
+// the last move left the old one, at the same place from the primary's
+// corner, so that the held clicks land there.
+TEST(LinuxPointerCore, TheNewSessionsPointerStartsWhereTheLastMoveLeftTheOld)
+{
+    Core core(DeskOfOneMonitor({1920, 1080}));
+    core.input.GetPrimaryScreenSize();
+    core.input.SendMouseInput(Record(AbsoluteMove, 300 * 34, 400 * 60));
+    core.way->Renew();
+    core.input.SendMouseInput(Record(MOUSE_LEFTDOWN));
+    core.input.SendMouseInput(Record(MOUSE_LEFTUP));
+    core.calls.clear();
+    core.way->desk = {{1280, 0, 1920, 1080}, {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}};
+    core.way->Resume();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"move 1578 395 in 1280 0 1920x1080", "press " + Left, "release " + Left, "send"}));
+}
+
 } // namespace
