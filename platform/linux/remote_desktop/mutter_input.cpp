@@ -183,6 +183,7 @@ MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSessio
     resumeSoon_.setInterval(NewPointerMilliseconds);
     QObject::connect(&resumeSoon_, &QTimer::timeout, &resumeSoon_, [this] {
         renewalTime_.stop();
+        StopSession(*bus_, std::exchange(ended_, std::string()));
         Resume();
     });
     renewalTime_.setSingleShot(true);
@@ -274,7 +275,15 @@ void MutterPointerWay::StartNext()
     // The old session's end is no longer heard; what it still refuses is
     // sent again to the new one.
     closed_.reset();
-    StopSession(*bus_, std::exchange(session_.session, std::string()));
+    // The old session ends once the new one serves (Resume): while both are
+    // there the seat keeps a pointer, and the desktop's windows the pointer's
+    // focus; a seat left without one makes them take up the new pointer
+    // anew, and its first events reach none of them. A session that a
+    // start made and a further change replaced ends at once.
+    if (ended_.empty())
+        ended_ = std::exchange(session_.session, std::string());
+    else
+        StopSession(*bus_, std::exchange(session_.session, std::string()));
     if (endedSender_ == nullptr)
         endedSender_ = std::move(sender_);
     startAgain_ = false;
@@ -304,6 +313,7 @@ void MutterPointerWay::Fail(std::string reason)
     renewalTime_.stop();
     starting_.reset();
     endedSender_.reset();
+    StopSession(*bus_, std::exchange(ended_, std::string()));
     changeSeen_ = false;
     pendingLoss_.clear();
     Lost(reason);
@@ -322,6 +332,7 @@ MutterPointerWay::~MutterPointerWay()
     if (sender_ != nullptr && !Told())
         bus_->RunUntil([this] { return sender_->Waiting() == 0; }, BusReplyMilliseconds);
     closed_.reset();
+    StopSession(*bus_, ended_);
     StopSession(*bus_, session_.session);
 }
 

@@ -56,6 +56,8 @@ private:
 
     std::unique_ptr<SessionBus> bus_;
     MutterSession session_;
+    // The session a renewal replaces, until the new one serves.
+    std::string ended_;
     // Answers to calls in flight go nowhere once the sender is gone; the
     // ended session's sender lives on while the new one starts, so that
     // the events it refused are sent again.

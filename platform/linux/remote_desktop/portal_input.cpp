@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,10 +58,12 @@ struct PortalAnswer {
     std::string sessionHandle;
     std::string restoreToken;
     std::uint32_t devices = 0;
-    // The first stream with a size: its PipeWire node and that size.
+    // The first stream with a size: its PipeWire node, that size and its
+    // monitor's place.
     bool stream = false;
     std::uint32_t node = 0;
     ScreenSize size;
+    std::optional<ScreenPoint> position;
 };
 
 // The streams of a Start answer, a variant of a(ua{sv}): the first one with
@@ -76,10 +79,15 @@ void ReadStreams(sd_bus_message* m, PortalAnswer& answer)
             std::uint32_t node = 0;
             ScreenSize size;
             bool sized = false;
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            bool placed = false;
             sd_bus_message_read(m, "u", &node);
             ReadBusDict(m, [&](const char* key) {
                 if (std::strcmp(key, "size") == 0)
                     sized = ReadBusSize(m, size);
+                else if (std::strcmp(key, "position") == 0)
+                    placed = ReadBusVariant(m, "(ii)", &x, &y);
                 else
                     SkipBusValue(m);
             });
@@ -88,6 +96,8 @@ void ReadStreams(sd_bus_message* m, PortalAnswer& answer)
                 answer.stream = true;
                 answer.node = node;
                 answer.size = size;
+                if (placed)
+                    answer.position = ScreenPoint{x, y};
             }
         }
         sd_bus_message_exit_container(m);
@@ -247,6 +257,7 @@ private:
                     return Failed("the desktop shared no monitor with a size");
                 session_.node = answer.node;
                 session_.size = answer.size;
+                session_.position = answer.position;
                 ConnectToEis();
             });
     }
@@ -257,7 +268,7 @@ private:
     void ConnectToEis()
     {
         if (!EisPointerBuilt || version_ < EisVersion)
-            return Finish();
+            return ReadScale();
         BusMessage call = bus_.NewCall(PortalService, PortalPath, RemoteDesktopInterface, "ConnectToEIS");
         if (call != nullptr)
             sd_bus_message_append(call.get(), "oa{sv}", session_.handle.c_str(), 0);
@@ -268,8 +279,55 @@ private:
             // The descriptor is the reply's: the input server gets a copy.
             if (!error && sd_bus_message_read(reply, "h", &fd) >= 0 && fd >= 0)
                 session_.eisFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-            Finish();
+            if (session_.eisFd >= 0)
+                return Finish();
+            ReadScale();
         });
+    }
+
+    // The Notify calls take a point in the stream's physical pixels, and the
+    // portal tells the stream's size, not its scale: where GNOME's display
+    // settings are in sight (a program outside a sandbox), the scale of the
+    // logical monitor at the stream's place, else 1.
+    void ReadScale()
+    {
+        method_ = "GetCurrentState";
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        call_ = bus_.Call(bus_.NewCall("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
+                                       "GetCurrentState"),
+                          BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
+                              if (!error)
+                                  session_.scale = ScaleAt(reply, session_.position);
+                              Finish();
+                          });
+    }
+
+    // GetCurrentState's logical monitors, a(iiduba(ssss)a{sv}) after the
+    // serial and the physical ones: the scale of the one at `position`, else
+    // of the primary.
+    static double ScaleAt(sd_bus_message* m, const std::optional<ScreenPoint>& position)
+    {
+        double found = 0;
+        double primaryScale = 1;
+        std::uint32_t serial = 0;
+        if (sd_bus_message_read(m, "u", &serial) < 0 || sd_bus_message_skip(m, "a((ssss)a(siiddada{sv})a{sv})") < 0 ||
+            sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") <= 0)
+            return 1;
+        while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            double scale = 1;
+            std::uint32_t transform = 0;
+            int primary = 0;
+            if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &primary) < 0 ||
+                sd_bus_message_skip(m, "a(ssss)a{sv}") < 0 || sd_bus_message_exit_container(m) < 0)
+                return 1;
+            if (primary != 0 && scale > 0)
+                primaryScale = scale;
+            if (position && position->x == x && position->y == y && scale > 0)
+                found = scale;
+        }
+        return found > 0 ? found : primaryScale;
     }
 
     void Finish()
@@ -360,7 +418,7 @@ public:
     using Refused = std::function<void(const PointerEvent& event, const BusError& error)>;
 
     PortalNotify(SessionBus& bus, const PortalSession& session, Refused refused)
-        : bus_(bus), session_(session.handle), node_(session.node), refused_(std::move(refused))
+        : bus_(bus), session_(session.handle), node_(session.node), scale_(session.scale), refused_(std::move(refused))
     {
         // The compositor creates the session's pointer device with its
         // first event, and a seat that had no pointer before (a headless or
@@ -384,9 +442,11 @@ public:
     bool MoveTo(const PointerTarget& target) override
     {
         const std::uint32_t node = node_;
-        Send({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute", [node, target](sd_bus_message* m) {
-            return sd_bus_message_append(m, "udd", node, static_cast<double>(target.x), static_cast<double>(target.y));
-        });
+        // The stream's physical pixels: the pixel's own corner.
+        const double x = target.x * scale_;
+        const double y = target.y * scale_;
+        Send({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute",
+             [node, x, y](sd_bus_message* m) { return sd_bus_message_append(m, "udd", node, x, y); });
         return true;
     }
 
@@ -461,6 +521,7 @@ private:
     SessionBus& bus_;
     std::string session_;
     std::uint32_t node_;
+    double scale_;
     Refused refused_;
     std::deque<Queued> queue_;
     BusSlot inFlight_;
@@ -476,6 +537,7 @@ PortalPointerWay::PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSessio
     resumeSoon_.setInterval(NewPointerMilliseconds);
     QObject::connect(&resumeSoon_, &QTimer::timeout, &context_, [this] {
         renewalTime_.stop();
+        EndReplaced();
         Resume();
     });
     renewalTime_.setSingleShot(true);
@@ -514,15 +576,24 @@ void PortalPointerWay::Take(PortalSession session)
         Fail("the desktop closed the remote-control session; press Stat to ask it again");
     });
     pointer_.reset();
+    // What a pointer that a renewal replaced still tells is not heard.
+    const unsigned generation = ++pointerGeneration_;
     if (session_.eisFd >= 0) {
         std::string why;
         pointer_ = OpenEisPointer(std::exchange(session_.eisFd, -1),
-                                  {[this](const std::string& reason) { Fail(reason); },
-                                   // Renewed at once rather than with the next record: the new
-                                   // session's pointer is new to the desktop's windows, and events
-                                   // sent at once after it appears reach no window. Not from inside
-                                   // the connection's own handler, which the renewal replaces.
-                                   [this] { QTimer::singleShot(0, &context_, [this] { RenewSession(); }); }},
+                                  {[this, generation](const std::string& reason) {
+                                       if (generation == pointerGeneration_)
+                                           Fail(reason);
+                                   },
+                                   // Renewed at once rather than with the next record. Not from
+                                   // inside the connection's own handler, which the renewal
+                                   // replaces.
+                                   [this, generation] {
+                                       QTimer::singleShot(0, &context_, [this, generation] {
+                                           if (generation == pointerGeneration_)
+                                               RenewSession();
+                                       });
+                                   }},
                                   why);
     }
     if (pointer_ == nullptr)
@@ -574,7 +645,17 @@ void PortalPointerWay::StartNext()
             if (!started)
                 return Fail("the desktop's monitors changed and a new remote-control session could not start" +
                             (reason.empty() ? std::string() : ": " + reason));
-            ClosePortalSession(*bus_, session_.handle);
+            // The old session ends once the new one serves (Resume): while
+            // both are there the seat keeps a pointer, and the desktop's
+            // windows the pointer's focus; a seat left without one makes
+            // them take up the new pointer anew, and its first events reach
+            // none of them.
+            if (ended_.handle.empty()) {
+                ended_.handle = session_.handle;
+                endedPointer_ = std::move(pointer_);
+            } else {
+                ClosePortalSession(*bus_, session_.handle);
+            }
             Take(next);
             if (startAgain_) {
                 StartNext();
@@ -585,12 +666,19 @@ void PortalPointerWay::StartNext()
     });
 }
 
+void PortalPointerWay::EndReplaced()
+{
+    endedPointer_.reset();
+    ClosePortalSession(*bus_, std::exchange(ended_.handle, std::string()));
+}
+
 void PortalPointerWay::Fail(std::string reason)
 {
     resumeSoon_.stop();
     renewalTime_.stop();
     starting_.reset();
     closed_.reset();
+    EndReplaced();
     Lost(reason);
 }
 
@@ -607,6 +695,7 @@ PortalPointerWay::~PortalPointerWay()
         notify->Flush();
     pointer_.reset();
     closed_.reset();
+    EndReplaced();
     ClosePortalSession(*bus_, session_.handle);
 }
 
@@ -615,7 +704,9 @@ DeskLayout PortalPointerWay::ReadDesk()
     if (pointer_ != nullptr)
         if (std::optional<DeskLayout> desk = pointer_->Desk())
             return *desk;
-    return DeskOfOneMonitor(session_.size);
+    // The monitor in logical pixels, as a Wayland client counts them.
+    return DeskOfOneMonitor({static_cast<int>(std::lround(session_.size.width / session_.scale)),
+                             static_cast<int>(std::lround(session_.size.height / session_.scale))});
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)

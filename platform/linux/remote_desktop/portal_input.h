@@ -51,7 +51,13 @@ std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::str
 struct PortalSession {
     std::string handle;
     std::uint32_t node = 0;
+    // The stream's size in its own (physical) pixels, and where its monitor
+    // lies on the desk (in logical pixels), as the portal tells them.
     ScreenSize size;
+    std::optional<ScreenPoint> position;
+    // The monitor's scale, where GNOME's display settings are in sight
+    // (the portal tells none): the Notify calls take physical pixels.
+    double scale = 1;
     int eisFd = -1;
 };
 
@@ -79,12 +85,18 @@ private:
     // on the monitors as they are now. The events wait for it.
     void RenewSession();
     void StartNext();
+    // The session a renewal replaced ends, with its pointer.
+    void EndReplaced();
     void Fail(std::string reason);
 
     std::unique_ptr<SessionBus> bus_;
     PortalSession session_;
     std::uint32_t version_;
     std::unique_ptr<PortalPointer> pointer_;
+    // The session a renewal replaces, until the new one serves.
+    PortalSession ended_;
+    std::unique_ptr<PortalPointer> endedPointer_;
+    unsigned pointerGeneration_ = 0;
     BusSlot closed_;
     BusSlot portalGone_;
     BusSlot monitorsChanged_;

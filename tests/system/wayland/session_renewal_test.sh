@@ -13,7 +13,9 @@
 #           clicks held before it); a new session that the desktop refuses
 #           is told in the box and stops the run.
 #   gnome:  the real portal with GNOME's back end (the consent dialog
-#           granted by keystrokes), through libei where the build has it.
+#           granted by keystrokes), through libei where the build has it,
+#           else its Notify calls; also a monitor only scaled, after which
+#           a typed point lands as on a fresh start.
 #   session_renewal_test.sh BUILD_DIR mutter|portal|gnome
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -31,16 +33,16 @@ expect_in_turn() { # LOG FROM WHEN
     [ -z "$order" ] || fail "$3: presses and releases out of turn: $order"
 }
 
-# A click run at 500 550 on WINDOW, clicking into LOG, through CHANGE (a
-# command run once the run has clicked).
-run_through() { # WINDOW LOG WHEN CHANGE...
-    local window=$1 log=$2 when=$3 from box
-    shift 3
+# The click run typed into WINDOW at X Y, clicking into LOG, through CHANGE
+# (a command run once the run has clicked).
+run_through() { # WINDOW LOG X Y WHEN CHANGE...
+    local window=$1 log=$2 x=$3 y=$4 when=$5 from box
+    shift 5
     from=$(wc -l <"$log")
     click_control "$window" Button1
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "$when: the run did not click"
     "$@"
-    expect_click_run "$log" "$from" 500 550
+    expect_click_run "$log" "$from" "$x" "$y"
     expect_in_turn "$log" "$from" "$when"
     ! box=$(wait_window Project1 1) || fail "$when: a message box came: $(box_text "$box")"
     echo "$when: $RUN_PRESSES clicks, each released, in turn"
@@ -52,8 +54,8 @@ mutter)
     MUTTER_MORE_MONITORS=1280x1024 start_program_over_native mutter "$log"
     window=$PROGRAM_WINDOW
     type_click_run "$window" 500 550
-    run_through "$window" "$log" "the other monitor switched off" change_monitors "0 0 1.0 true $primary"
-    run_through "$window" "$log" "the other monitor switched on" change_monitors "0 0 1.0 true $primary,1920 0 1.0 false $other"
+    run_through "$window" "$log" 500 550 "the other monitor switched off" change_monitors "0 0 1.0 true $primary"
+    run_through "$window" "$log" 500 550 "the other monitor switched on" change_monitors "0 0 1.0 true $primary,1920 0 1.0 false $other"
     echo "PASS: on GNOME's remote-desktop service two runs of 20 ms through a change of monitors lost no click"
     ;;
 portal)
@@ -79,7 +81,7 @@ portal)
         wait_for 5 started_since "$1" || fail "no new session was asked for after the change"
         echo grant >"$answer"
     }
-    run_through "$window" "$log" "the monitors changed" changed "$(starts)"
+    run_through "$window" "$log" 500 550 "the monitors changed" changed "$(starts)"
 
     echo "== the new session is slow to start: the window is used meanwhile"
     set_run "$window" 20 3000
@@ -143,10 +145,24 @@ gnome)
     grant_dialog GRANTED
     wait_settled "$window" || fail "the program's window did not settle"
     type_click_run "$window" 500 550
-    run_through "$window" "$log" "another monitor right of the shared one" change_monitors "0 0 1.0 true $primary,1920 0 1.0 false $other"
-    run_through "$window" "$log" "the other monitor off" change_monitors "0 0 1.0 true $primary"
+    run_through "$window" "$log" 500 550 "another monitor right of the shared one" change_monitors "0 0 1.0 true $primary,1920 0 1.0 false $other"
+    run_through "$window" "$log" 500 550 "the other monitor off" change_monitors "0 0 1.0 true $primary"
+    # Only scaled: the Notify calls take the stream's physical pixels, the
+    # portal tells no scale, GNOME's display settings do; libei's regions
+    # carry it. X and Y count in the monitor's logical pixels either way.
+    # (The window is clicked at scale 1 only: xdotool's clicks miss it on
+    # XWayland at scale 2, its keys do not.)
+    # At scale 2 the program's own window lies over (500, 300).
+    type_click_run "$window" 400 250
+    run_through "$window" "$log" 400 250 "the shared monitor scaled" change_monitors "0 0 2.0 true $primary"
+    change_monitors "0 0 1.0 true $primary"
+    click_control "$window" CheckBox1
+    change_monitors "0 0 2.0 true $primary"
+    landing_context() { echo "monitors: $(current_monitors); the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"; }
+    expect_landing 959 539 "$log" 959 539 "the shared monitor scaled"
+    expect_landing 600 300 "$log" 600 300 "the shared monitor scaled"
     [ ! -s "$SYSTEM_TEST_TMP/GRANTED.err" ] || fail "the program said: $(cat "$SYSTEM_TEST_TMP/GRANTED.err")"
-    echo "PASS: through the portal$(build_has_libei "$build" && echo " and libei") on GNOME two runs of 20 ms through a change of monitors lost no click"
+    echo "PASS: through the portal$(build_has_libei "$build" && echo " and libei") on GNOME three runs of 20 ms through changes of monitors lost no click, and a monitor only scaled was followed"
     ;;
 *) fail "usage: session_renewal_test.sh BUILD_DIR mutter|portal|gnome" ;;
 esac
