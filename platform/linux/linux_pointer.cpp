@@ -74,12 +74,43 @@ void PointerWay::Resume()
     SendQueued();
 }
 
-LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way) : way_(std::move(way)) {}
+LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open) : way_(std::move(way)), open_(std::move(open))
+{
+    Watch();
+}
 
 // A release still held goes out: a button must not stay down.
 LinuxPointerInput::~LinuxPointerInput()
 {
     SendHeld();
+}
+
+void LinuxPointerInput::Watch()
+{
+    if (way_ == nullptr)
+        return;
+    way_->OnLost([this](const std::string& reason) {
+        if (lost_)
+            return;
+        lost_ = true;
+        if (onLost_)
+            onLost_(reason);
+    });
+}
+
+bool LinuxPointerInput::Reopen(std::string& reason)
+{
+    way_.reset();
+    desk_.reset();
+    unsent_ = false;
+    lost_ = true;
+    if (open_)
+        way_ = open_(reason);
+    if (way_ == nullptr)
+        return false;
+    lost_ = false;
+    Watch();
+    return true;
 }
 
 void LinuxPointerInput::HoldSends(bool hold)
@@ -91,7 +122,7 @@ void LinuxPointerInput::HoldSends(bool hold)
 
 void LinuxPointerInput::SendHeld()
 {
-    if (!unsent_)
+    if (!unsent_ || !Serving())
         return;
     unsent_ = false;
     way_->SendQueued();
@@ -99,6 +130,8 @@ void LinuxPointerInput::SendHeld()
 
 void LinuxPointerInput::SendMouseInput(const MouseRecord& record)
 {
+    if (!Serving())
+        return;
     way_->BeginRecord();
     // Windows moves first and then acts on the buttons where the pointer now
     // stands; a record the desktop refuses is lost whole.
@@ -132,7 +165,7 @@ bool LinuxPointerInput::GetCursorPos(ScreenPoint& point)
     int x = 0;
     int y = 0;
     SendHeld();
-    if (!way_->PointerAt(x, y))
+    if (!Serving() || !way_->PointerAt(x, y))
         return false;
     const MonitorRect& primary = DeskOfThisMove().primary;
     point = {x - primary.x, y - primary.y};
@@ -141,18 +174,20 @@ bool LinuxPointerInput::GetCursorPos(ScreenPoint& point)
 
 ScreenSize LinuxPointerInput::GetPrimaryScreenSize()
 {
+    if (!Serving())
+        return {};
     desk_ = way_->ReadDesk();
     return {desk_->primary.width, desk_->primary.height};
 }
 
 std::vector<ScreenRect> LinuxPointerInput::GetMonitors()
 {
-    return MonitorsFromPrimary(DeskOfThisMove());
+    return Serving() ? MonitorsFromPrimary(DeskOfThisMove()) : std::vector<ScreenRect>{};
 }
 
 ScreenRect LinuxPointerInput::GetVirtualScreen()
 {
-    return VirtualScreenOf(DeskOfThisMove());
+    return Serving() ? VirtualScreenOf(DeskOfThisMove()) : ScreenRect{};
 }
 
 const DeskLayout& LinuxPointerInput::DeskOfThisMove()

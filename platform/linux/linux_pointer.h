@@ -7,7 +7,8 @@
 // picks (PixelFromAbsolute) on the primary monitor, or with the virtual-desk
 // flag on the bounding rectangle of all monitors, and every position is
 // given from the primary monitor's corner. A way in only moves the pointer
-// to a pixel, presses and releases a button, and reads the monitors.
+// to a pixel, presses and releases a button, reads the monitors, and tells
+// its loss; while it renews its session, the events wait for the new one.
 
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "input/InputConnection.h"
 #include "input/InputServices.h"
 #include "platform/linux/linux_desk_layout.h"
 
@@ -120,18 +122,39 @@ private:
     bool told_ = false;
 };
 
-class LinuxPointerInput final : public InputServices {
+// The mouse module's services on Linux, over the way in the session offers.
+// The desktop can take the way away while the program runs (a
+// remote-desktop session ended, a protocol withdrawn): the loss is passed up
+// at once, and until a way is opened again nothing is sent into the lost
+// one, which would swallow every event without a word.
+class LinuxPointerInput final : public InputServices, public InputConnection {
 public:
-    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way);
+    // Opens a way for this session, or returns nullptr with one printable
+    // line in `reason`.
+    using Opener = std::function<std::unique_ptr<PointerWay>(std::string& reason)>;
+    using LostHandler = std::function<void(const std::string& reason)>;
+
+    // `way` is the way opened at start; `open` opens another after a loss
+    // (none: a loss is for good).
+    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open = nullptr);
     ~LinuxPointerInput() override;
     LinuxPointerInput(const LinuxPointerInput&) = delete;
     LinuxPointerInput& operator=(const LinuxPointerInput&) = delete;
 
-    // While held, the buttons a record queues wait for SendHeld, or for the
-    // next pause, move or pointer read, instead of going out at the end of
-    // their record: a click is two records (press, release), and an event
-    // loop sends once a turn what its handlers queued. A record with a move
-    // goes out at its end all the same.
+    // Told once per lost way, with the way's reason, from inside the way's
+    // own call or event: the handler should pass it on rather than act in it.
+    void OnLost(LostHandler handler) { onLost_ = std::move(handler); }
+    bool Lost() const override { return lost_; }
+    // Ends what is left of the lost way first (a desktop grants one session
+    // at a time), then opens the first way that serves, as at start.
+    bool Reopen(std::string& reason) override;
+
+    // The one rule for when the records go out. While held, the buttons a
+    // record queues wait for SendHeld, or for the next pause, move or
+    // pointer read, instead of going out at the end of their record: a
+    // click is two records (press, release), and an event loop sends once
+    // a turn what its handlers queued. A record with a move goes out at its
+    // end all the same. The hold stays for every way opened later.
     void HoldSends(bool hold);
     void SendHeld();
 
@@ -151,12 +174,18 @@ public:
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override;
 
-    PointerWay& Way() { return *way_; }
+    // The way serving now (none after a reopening that failed).
+    PointerWay* Way() { return way_.get(); }
 
 private:
+    void Watch();
+    bool Serving() const { return way_ != nullptr && !lost_; }
     const DeskLayout& DeskOfThisMove();
 
     std::unique_ptr<PointerWay> way_;
+    Opener open_;
+    LostHandler onLost_;
+    bool lost_ = false;
     std::optional<DeskLayout> desk_;
     bool hold_ = false;
     bool unsent_ = false;

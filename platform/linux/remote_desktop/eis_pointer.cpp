@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/linux/wayland/wayland_input.h"
+#include "platform/linux/linux_desk_layout.h"
+#include "platform/linux/linux_program_name.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::unique_ptr<EisPointer> EisPointer::Connect(int fd, std::string& reason)
         return nullptr;
     }
     std::unique_ptr<EisPointer> pointer(new EisPointer(context));
-    ei_configure_name(context, "Project1");
+    ei_configure_name(context, LinuxProgramName);
     if (const int error = ei_setup_backend_fd(context, fd); error < 0) {
         reason = "the desktop's input server refused the connection (libei error " + std::to_string(-error) + ")";
         return nullptr;
