@@ -37,9 +37,9 @@ void StopSession(SessionBus& bus, const std::string& session)
 // session, or with a one-line reason fit to print.
 class MutterSessionStart {
 public:
-    using Done = std::function<void(bool started, const MutterSession& session, const std::string& reason)>;
+    using Done = StartEnd<MutterSession>::Done;
 
-    MutterSessionStart(SessionBus& bus, Done done) : bus_(bus), done_(std::move(done))
+    MutterSessionStart(SessionBus& bus, Done done) : bus_(bus), end_(std::move(done))
     {
         Step(bus_.NewCall(RemoteDesktopService, "/org/gnome/Mutter/RemoteDesktop", RemoteDesktopService, "CreateSession"), "a session",
              [this](sd_bus_message* reply) {
@@ -53,7 +53,7 @@ public:
     // A start given up ends what it made.
     ~MutterSessionStart()
     {
-        if (!finished_)
+        if (!end_.Told())
             StopSession(bus_, session_.session);
     }
 
@@ -116,10 +116,7 @@ private:
         }
         if (!sized)
             return Failed("the monitor's size", "the stream tells no monitor size");
-        finished_ = true;
-        // Told last: `done` may end this start.
-        const Done done = std::move(done_);
-        done(true, session_, {});
+        end_.Tell(true, session_, {});
     }
 
     void Step(BusMessage call, const char* what, std::function<void(sd_bus_message*)> next)
@@ -152,26 +149,33 @@ private:
 
     void Failed(const char* what, const std::string& error)
     {
-        if (finished_)
+        if (end_.Told())
             return;
-        finished_ = true;
         added_.reset();
         streamTime_.stop();
-        StopSession(bus_, session_.session);
-        const Done done = std::move(done_);
-        done(false, {}, std::string("GNOME's remote-desktop service refused ") + what + ": " + error);
+        StopSession(bus_, std::exchange(session_.session, std::string()));
+        end_.Tell(false, {}, std::string("GNOME's remote-desktop service refused ") + what + ": " + error);
     }
 
     SessionBus& bus_;
-    Done done_;
+    StartEnd<MutterSession> end_;
     MutterSession session_;
     BusSlot call_;
     BusSlot added_;
     QTimer streamTime_;
-    bool finished_ = false;
 };
 
-MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSession session) : bus_(std::move(bus))
+MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSession session)
+    : bus_(std::move(bus)),
+      renewal_(
+          [this] {
+              StopSession(*bus_, std::exchange(ended_, std::string()));
+              Resume();
+          },
+          [this] {
+              Fail("GNOME's monitors changed and no new remote-desktop session started within " +
+                   std::to_string(SessionRenewalMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
+          })
 {
     startSoon_.setSingleShot(true);
     startSoon_.setInterval(ReopenAfterChangeMilliseconds);
@@ -179,19 +183,6 @@ MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSessio
     lossDelay_.setSingleShot(true);
     lossDelay_.setInterval(MonitorsChangeMilliseconds);
     QObject::connect(&lossDelay_, &QTimer::timeout, &lossDelay_, [this] { Fail(pendingLoss_); });
-    resumeSoon_.setSingleShot(true);
-    resumeSoon_.setInterval(NewPointerMilliseconds);
-    QObject::connect(&resumeSoon_, &QTimer::timeout, &resumeSoon_, [this] {
-        renewalTime_.stop();
-        StopSession(*bus_, std::exchange(ended_, std::string()));
-        Resume();
-    });
-    renewalTime_.setSingleShot(true);
-    renewalTime_.setInterval(SessionRenewalMilliseconds);
-    QObject::connect(&renewalTime_, &QTimer::timeout, &renewalTime_, [this] {
-        Fail("GNOME's monitors changed and no new remote-desktop session started within " + std::to_string(SessionRenewalMilliseconds / 1000) +
-             " s; the clicks meanwhile were not sent");
-    });
     monitorsChanged_ = ListenForMonitorsChanged(*bus_, [this] { MonitorsChanged(); });
     bus_->OnDisconnected(
         [this] { Fail("the session bus went away, and GNOME's remote-desktop session with it; press Stat to start a new one"); });
@@ -256,9 +247,7 @@ void MutterPointerWay::MonitorsChanged()
     changeSeen_ = true;
     pendingLoss_.clear();
     lossDelay_.stop();
-    resumeSoon_.stop();
-    if (!renewalTime_.isActive())
-        renewalTime_.start();
+    renewal_.Begin();
     // A start under way may have recorded the monitor as it was.
     if (starting_ != nullptr) {
         startAgain_ = true;
@@ -300,7 +289,7 @@ void MutterPointerWay::StartNext()
             }
             changeSeen_ = false;
             endedSender_.reset();
-            resumeSoon_.start();
+            renewal_.NewSessionUp();
         });
     });
 }
@@ -309,8 +298,7 @@ void MutterPointerWay::Fail(std::string reason)
 {
     lossDelay_.stop();
     startSoon_.stop();
-    resumeSoon_.stop();
-    renewalTime_.stop();
+    renewal_.Stop();
     starting_.reset();
     endedSender_.reset();
     StopSession(*bus_, std::exchange(ended_, std::string()));
@@ -360,15 +348,8 @@ bool MutterPointerWay::Button(std::uint32_t code, bool press)
 
 std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
 {
-    reason.clear();
-    std::string error;
-    std::unique_ptr<SessionBus> bus = SessionBus::Connect(error);
-    if (bus == nullptr) {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
-        return nullptr;
-    }
-    if (!bus->HasOwner(RemoteDesktopService))
+    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(RemoteDesktopService, reason);
+    if (bus == nullptr)
         return nullptr;
     bool finished = false;
     bool started = false;

@@ -75,8 +75,7 @@ private:
     std::string pendingLoss_;
     QTimer lossDelay_;
     QTimer startSoon_;
-    QTimer resumeSoon_;
-    QTimer renewalTime_;
+    RenewalTimes renewal_;
 };
 
 // Starts a session when Mutter's service is on the session bus. On failure

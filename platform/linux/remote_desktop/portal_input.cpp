@@ -178,9 +178,9 @@ using Append = std::function<void(sd_bus_message*)>;
 // call is made and cannot be missed.
 class PortalSessionStart {
 public:
-    using Done = std::function<void(bool started, const PortalSession& session, const std::string& reason)>;
+    using Done = StartEnd<PortalSession>::Done;
 
-    PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), done_(std::move(done))
+    PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), end_(std::move(done))
     {
         std::string sender = bus_.UniqueName().substr(1);
         std::replace(sender.begin(), sender.end(), '.', '_');
@@ -198,7 +198,7 @@ public:
 
     ~PortalSessionStart()
     {
-        if (!finished_)
+        if (!end_.Told())
             ClosePortalSession(bus_, session_.handle);
     }
 
@@ -332,10 +332,8 @@ private:
 
     void Finish()
     {
-        finished_ = true;
         deadline_.reset();
-        const Done done = std::move(done_);
-        done(true, session_, {});
+        end_.Tell(true, session_, {});
     }
 
     // Calls `method` with the arguments of `before` and then the options
@@ -384,26 +382,23 @@ private:
 
     void Failed(const std::string& reason)
     {
-        if (finished_)
+        if (end_.Told())
             return;
-        finished_ = true;
         deadline_.reset();
         response_.reset();
-        ClosePortalSession(bus_, session_.handle);
-        const Done done = std::move(done_);
-        done(false, {}, reason);
+        ClosePortalSession(bus_, std::exchange(session_.handle, std::string()));
+        end_.Tell(false, {}, reason);
     }
 
     SessionBus& bus_;
     std::uint32_t version_;
-    Done done_;
+    StartEnd<PortalSession> end_;
     std::string requestPrefix_;
     PortalSession session_;
     BusSlot call_;
     BusSlot response_;
     const char* method_ = "";
     bool dialog_ = false;
-    bool finished_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
@@ -531,21 +526,18 @@ private:
 };
 
 PortalPointerWay::PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSession session, std::uint32_t version)
-    : bus_(std::move(bus)), version_(version)
+    : bus_(std::move(bus)),
+      version_(version),
+      renewal_(
+          [this] {
+              EndReplaced();
+              Resume();
+          },
+          [this] {
+              Fail("the desktop's monitors changed and no new remote-control session started within " +
+                   std::to_string(SessionRenewalMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
+          })
 {
-    resumeSoon_.setSingleShot(true);
-    resumeSoon_.setInterval(NewPointerMilliseconds);
-    QObject::connect(&resumeSoon_, &QTimer::timeout, &context_, [this] {
-        renewalTime_.stop();
-        EndReplaced();
-        Resume();
-    });
-    renewalTime_.setSingleShot(true);
-    renewalTime_.setInterval(SessionRenewalMilliseconds);
-    QObject::connect(&renewalTime_, &QTimer::timeout, &context_, [this] {
-        Fail("the desktop's monitors changed and no new remote-control session started within " +
-             std::to_string(SessionRenewalMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
-    });
     const char* const goneLine = "the desktop portal went away, and the remote-control session with it; press Stat to ask again";
     // The portal may go away (a restart), ending the session.
     portalGone_ = bus_->Listen("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged",
@@ -618,9 +610,7 @@ void PortalPointerWay::Take(PortalSession session)
 void PortalPointerWay::RenewSession()
 {
     Renew();
-    resumeSoon_.stop();
-    if (!renewalTime_.isActive())
-        renewalTime_.start();
+    renewal_.Begin();
     if (starting_ != nullptr) {
         startAgain_ = true;
         return;
@@ -661,7 +651,7 @@ void PortalPointerWay::StartNext()
                 StartNext();
                 return;
             }
-            resumeSoon_.start();
+            renewal_.NewSessionUp();
         });
     });
 }
@@ -674,8 +664,7 @@ void PortalPointerWay::EndReplaced()
 
 void PortalPointerWay::Fail(std::string reason)
 {
-    resumeSoon_.stop();
-    renewalTime_.stop();
+    renewal_.Stop();
     starting_.reset();
     closed_.reset();
     EndReplaced();
@@ -721,15 +710,8 @@ bool PortalPointerWay::Button(std::uint32_t code, bool press)
 
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
 {
-    reason.clear();
-    std::string error;
-    std::unique_ptr<SessionBus> bus = SessionBus::Connect(error);
-    if (bus == nullptr) {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
-        return nullptr;
-    }
-    if (!bus->HasOwner(PortalService))
+    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(PortalService, reason);
+    if (bus == nullptr)
         return nullptr;
     const std::uint32_t devices = ReadPortalProperty(*bus, "AvailableDeviceTypes");
     if (devices == 0) {

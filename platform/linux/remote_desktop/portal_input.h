@@ -102,8 +102,7 @@ private:
     BusSlot monitorsChanged_;
     std::unique_ptr<PortalSessionStart> starting_;
     bool startAgain_ = false;
-    QTimer resumeSoon_;
-    QTimer renewalTime_;
+    RenewalTimes renewal_;
     // What deferred reports and starts are tied to: they go with the way.
     QObject context_;
 };

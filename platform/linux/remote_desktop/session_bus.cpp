@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+
+#include "platform/linux/linux_startup_lines.h"
 
 namespace {
 
@@ -63,6 +66,19 @@ std::unique_ptr<SessionBus> SessionBus::Connect(std::string& error, const std::s
         return nullptr;
     }
     return std::unique_ptr<SessionBus>(new SessionBus(bus));
+}
+
+std::unique_ptr<SessionBus> SessionBus::ConnectFor(const char* service, std::string& reason)
+{
+    reason.clear();
+    std::string error;
+    std::unique_ptr<SessionBus> bus = Connect(error);
+    if (bus == nullptr) {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
+        return nullptr;
+    }
+    return bus->HasOwner(service) ? std::move(bus) : nullptr;
 }
 
 SessionBus::SessionBus(sd_bus* bus)
@@ -251,6 +267,32 @@ void BusSender::SendNext()
         if (slot != nullptr)
             unanswered_.emplace(id, std::move(slot));
     }
+}
+
+RenewalTimes::RenewalTimes(std::function<void()> serve, std::function<void()> timeUp)
+{
+    serveSoon_.setSingleShot(true);
+    serveSoon_.setInterval(NewPointerMilliseconds);
+    QObject::connect(&serveSoon_, &QTimer::timeout, &serveSoon_, [this, serve = std::move(serve)] {
+        limit_.stop();
+        serve();
+    });
+    limit_.setSingleShot(true);
+    limit_.setInterval(SessionRenewalMilliseconds);
+    QObject::connect(&limit_, &QTimer::timeout, &limit_, std::move(timeUp));
+}
+
+void RenewalTimes::Begin()
+{
+    serveSoon_.stop();
+    if (!limit_.isActive())
+        limit_.start();
+}
+
+void RenewalTimes::Stop()
+{
+    serveSoon_.stop();
+    limit_.stop();
 }
 
 bool ReadBusDict(sd_bus_message* message, const std::function<void(const char* key)>& entry)

@@ -61,6 +61,46 @@ constexpr int SessionRenewalMilliseconds = 5000;
 // this long after it started.
 constexpr int NewPointerMilliseconds = 300;
 
+// The times of a session's renewal, the same for every remote-desktop way:
+// from its Begin it has SessionRenewalMilliseconds to serve, or `timeUp`
+// is told (once); once the new session is up (NewSessionUp), `serve` is told
+// NewPointerMilliseconds later, unless the renewal began again meanwhile.
+class RenewalTimes {
+public:
+    RenewalTimes(std::function<void()> serve, std::function<void()> timeUp);
+    // A renewal begins, or begins again: the time runs from the first.
+    void Begin();
+    void NewSessionUp() { serveSoon_.start(); }
+    void Stop();
+
+private:
+    QTimer serveSoon_;
+    QTimer limit_;
+};
+
+// A session's start tells its end once: with the session, or with a reason
+// fit to print.
+template <typename Session>
+class StartEnd {
+public:
+    using Done = std::function<void(bool started, const Session& session, const std::string& reason)>;
+    explicit StartEnd(Done done) : done_(std::move(done)) {}
+    bool Told() const { return told_; }
+    // The caller's last act: `done` may end the start.
+    void Tell(bool started, const Session& session, const std::string& reason)
+    {
+        if (told_)
+            return;
+        told_ = true;
+        const Done done = std::move(done_);
+        done(started, session, reason);
+    }
+
+private:
+    Done done_;
+    bool told_ = false;
+};
+
 // A call's error (its name and text); both empty on success.
 struct BusError {
     std::string name;
@@ -76,6 +116,11 @@ public:
     // Connects to the session bus, or to the peer at `address` when one is
     // given; nullptr and the bus's error text in `error`.
     static std::unique_ptr<SessionBus> Connect(std::string& error, const std::string& address = {});
+    // Connects to the session bus where `service` is on it: else nullptr,
+    // with a line fit to print in `reason` when the bus cannot be reached,
+    // or `reason` empty when the service is not there. Before the window's
+    // loop runs.
+    static std::unique_ptr<SessionBus> ConnectFor(const char* service, std::string& reason);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;

@@ -62,10 +62,7 @@ portal)
     backend_log=$SYSTEM_TEST_TMP/backend.log
     log=$SYSTEM_TEST_TMP/clicks.log
     answer=$SYSTEM_TEST_TMP/answer
-    use_own_runtime_dir
-    start_session_bus desktop
-    start_pipewire
-    start_mutter 1920x1080 --xwayland
+    start_compositor mutter 1920x1080
     # The program's bus: the portal and the tests' back end alone.
     start_session_bus portal
     echo grant >"$answer"
