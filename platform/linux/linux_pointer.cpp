@@ -61,7 +61,8 @@ void PointerWay::Resume()
         t.area = area;
         return t;
     };
-    if (lastMove_ && (held_.empty() || held_.front().kind != PointerEvent::Kind::Move))
+    // Only for events that wait: an idle pointer is left where it is.
+    if (lastMove_ && !held_.empty() && held_.front().kind != PointerEvent::Kind::Move)
         Carry({PointerEvent::Kind::Move, rebased(*lastMove_)});
     // A way that must renew again meanwhile keeps the rest.
     while (!held_.empty() && !renewing_) {

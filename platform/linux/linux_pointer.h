@@ -89,10 +89,11 @@ protected:
     void Renew() { renewing_ = true; }
     // The new session serves: the kept events go to it in order, each move
     // at the same place from the corner of the primary monitor (or the
-    // whole desk) as the desk is now, then SendQueued. The new session's
-    // pointer is first put where the last move before the renewal left the
-    // old one (Mutter 48 gives it no place of its own, and its buttons then
-    // reach no window).
+    // whole desk) as the desk is now, then SendQueued. For the events that
+    // wait, the new session's pointer is first put where the last move
+    // before the renewal left the old one (the compositor's input server
+    // gives a new pointer no place of its own, and its buttons then reach
+    // no window).
     void Resume();
     // An event that the ended session refused, or took too late to act on:
     // it goes to the new session before those kept since (in the order

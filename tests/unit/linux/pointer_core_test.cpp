@@ -272,9 +272,9 @@ TEST(LinuxPointerCore, RecordsDuringARenewalWaitAndGoToTheNewSessionInOrder)
     }
 }
 
-// A run's clicks carry no move: the new session's pointer is first put where
-// the last move left the old one, at the same place from the primary's
-// corner, so that the held clicks land there.
+// A run's clicks carry no move: for the clicks that waited, the new
+// session's pointer is first put where the last move left the old one, at
+// the same place from the primary's corner, so that they land there.
 TEST(LinuxPointerCore, TheNewSessionsPointerStartsWhereTheLastMoveLeftTheOld)
 {
     Core core(DeskOfOneMonitor({1920, 1080}));
@@ -287,6 +287,12 @@ TEST(LinuxPointerCore, TheNewSessionsPointerStartsWhereTheLastMoveLeftTheOld)
     core.way->desk = {{1280, 0, 1920, 1080}, {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}};
     core.way->Resume();
     EXPECT_EQ(core.calls, (std::vector<std::string>{"move 1578 395 in 1280 0 1920x1080", "press " + Left, "release " + Left, "send"}));
+
+    // With nothing waiting, the pointer is left where it is.
+    core.calls.clear();
+    core.way->Renew();
+    core.way->Resume();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"send"});
 }
 
 } // namespace
