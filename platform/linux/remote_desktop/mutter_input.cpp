@@ -316,9 +316,11 @@ MutterPointerWay::~MutterPointerWay()
     closed_.reset();
     bus_->OnDisconnected(nullptr);
     starting_.reset();
-    // What waits to be sent goes out, a release above all.
+    // What waits to be sent goes out, a release above all, and is handled
+    // before the session ends: Mutter drops what its ended session's
+    // device has not yet passed on.
     if (sender_ != nullptr && !Told())
-        bus_->RunUntil([this] { return sender_->Waiting() == 0; }, BusReplyMilliseconds);
+        bus_->RunUntil([this] { return sender_->Waiting() == 0 && sender_->Unanswered() == 0; }, BusReplyMilliseconds);
     closed_.reset();
     StopSession(*bus_, ended_);
     StopSession(*bus_, session_.session);
