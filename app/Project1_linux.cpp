@@ -17,7 +17,6 @@
 #include "platform/qt/qt_timer_host.h"
 #include "platform/qt/qt_x11_events.h"
 #include "platform/linux/linux_input.h"
-#include "platform/linux/linux_input_connection.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 
@@ -59,12 +58,12 @@ int main(int argc, char** argv)
     // Without a way to inject input the tool has no purpose: say why and stop
     // before any window appears.
     std::string reason;
-    auto opened = OpenLinuxInputServices(reason);
+    auto opened = OpenLinuxInputWay(reason);
     if (!opened) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
         return 1;
     }
-    LinuxInputConnection input(std::move(opened), OpenLinuxInputServices);
+    LinuxPointerInput input(std::move(opened), OpenLinuxInputWay);
     InitializeSIMouseKeyboard(input);
 
     if (!application)
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
     input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
     // A click is two records, a press and a release: they go out together
     // when the loop has run the tick's handlers, before it waits again.
-    input.HoldSends();
+    input.HoldSends(true);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&input] { input.SendHeld(); });
     QtCaretRest caret;
     window.show();

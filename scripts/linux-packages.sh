@@ -10,8 +10,9 @@ linux_packages=(
     googletest libgtest-dev libgmock-dev
     # X11 and Wayland input, the Qt 6 window (X11 or native Wayland)
     libx11-dev libxtst-dev libxrandr-dev libxi-dev libxcb-xkb-dev qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-wqy-zenhei
-    # the desktop portal's calls, on a bus connection of their own
-    libdbus-1-dev
+    # GNOME's remote-desktop service and the desktop portal, on a bus
+    # connection of their own (sd-bus)
+    libsystemd-dev
     libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
     # system tests: virtual display, window manager, driving and looking; the
     # text of the program's message box, copied out of it with Ctrl+C (xclip)

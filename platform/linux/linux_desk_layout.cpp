@@ -37,3 +37,23 @@ ScreenRect VirtualScreenOf(const DeskLayout& desk)
     const MonitorRect box = WholeDeskOf(desk);
     return {box.x - desk.primary.x, box.y - desk.primary.y, box.width, box.height};
 }
+
+int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs)
+{
+    int best = -1;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const MonitorRect& r = outputs[i];
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        if (r.x == 0 && r.y == 0)
+            return static_cast<int>(i);
+        if (best < 0) {
+            best = static_cast<int>(i);
+            continue;
+        }
+        const MonitorRect& b = outputs[static_cast<std::size_t>(best)];
+        if (r.x < b.x || (r.x == b.x && r.y < b.y))
+            best = static_cast<int>(i);
+    }
+    return best;
+}

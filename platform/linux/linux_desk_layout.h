@@ -34,3 +34,10 @@ MonitorRect WholeDeskOf(const DeskLayout& desk);
 
 // The same, from the primary monitor's corner.
 ScreenRect VirtualScreenOf(const DeskLayout& desk);
+
+// The output that X and Y count from where the desktop names no primary
+// (Wayland; the input server of a portal session): the one whose top-left
+// corner is the origin of the compositor's space, else the one nearest the
+// top-left (the topmost of the leftmost). Returns its index, or -1 when
+// there is no output with an area.
+int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs);

@@ -34,8 +34,8 @@ std::span<const InputWay> LinuxInputWays()
     return Ways;
 }
 
-std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
-                                                     std::string& reason)
+std::unique_ptr<PointerWay> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
+                                              std::string& reason)
 {
     std::string first;
     std::string needs;
@@ -45,7 +45,7 @@ std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> w
         std::string why;
         if (auto opened = way.open(why)) {
             reason.clear();
-            return std::make_unique<LinuxPointerInput>(std::move(opened));
+            return opened;
         }
         if (first.empty())
             first = why;
@@ -55,7 +55,7 @@ std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> w
     return nullptr;
 }
 
-std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason)
+std::unique_ptr<PointerWay> OpenLinuxInputWay(std::string& reason)
 {
     const std::string wayland = Environment("WAYLAND_DISPLAY");
     if (!wayland.empty())

@@ -28,12 +28,12 @@ std::span<const InputWay> LinuxInputWays();
 // Opens the first of `ways` for `session` that serves. Failing that,
 // `reason` is the first reason a way gave, else a line that `sessionName`
 // offers none of them.
-std::unique_ptr<LinuxPointerInput> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
-                                                     std::string& reason);
+std::unique_ptr<PointerWay> OpenFirstInputWay(std::span<const InputWay> ways, SessionKind session, const std::string& sessionName,
+                                              std::string& reason);
 
-// The input services for this session (WAYLAND_DISPLAY, else DISPLAY). On
-// failure returns nullptr and puts one line, fit to print, into `reason`.
-std::unique_ptr<LinuxPointerInput> OpenLinuxInputServices(std::string& reason);
+// The way in for this session (WAYLAND_DISPLAY, else DISPLAY). On failure
+// returns nullptr and puts one line, fit to print, into `reason`.
+std::unique_ptr<PointerWay> OpenLinuxInputWay(std::string& reason);
 
 // Whether the session's Wayland display (when WAYLAND_DISPLAY is set) and
 // the window system that QT_QPA_PLATFORM names ("wayland" or "xcb") take a

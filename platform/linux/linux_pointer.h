@@ -7,16 +7,18 @@
 // picks (PixelFromAbsolute) on the primary monitor, or with the virtual-desk
 // flag on the bounding rectangle of all monitors, and every position is
 // given from the primary monitor's corner. A way in only moves the pointer
-// to a pixel, presses and releases a button, and reads the monitors.
+// to a pixel, presses and releases a button, reads the monitors, and tells
+// its loss; while it renews its session, the events wait for the new one.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "input/InputConnection.h"
 #include "input/InputServices.h"
 #include "platform/linux/linux_desk_layout.h"
 
@@ -32,17 +34,27 @@ struct PointerTarget {
     friend bool operator==(const PointerTarget&, const PointerTarget&) = default;
 };
 
+// One event for a way in: a move, or a button's press or release.
+struct PointerEvent {
+    enum class Kind { Move, Button } kind = Kind::Move;
+    PointerTarget target;
+    std::uint32_t code = 0;
+    bool press = false;
+};
+
 // What a way in does for the core. Buttons are Linux input codes
 // (BTN_LEFT, BTN_RIGHT, BTN_MIDDLE of <linux/input-event-codes.h>).
 class PointerWay {
 public:
     // Told once, with one line fit to print, when the way stops serving
-    // while the desktop lives on (a session closed, a protocol withdrawn).
+    // while the desktop lives on (a session closed, a protocol withdrawn,
+    // a renewal that failed).
     using LostHandler = std::function<void(const std::string& reason)>;
 
     virtual ~PointerWay() = default;
 
-    // The monitors as the desktop reports them now.
+    // The monitors as the desktop reports them now (while the session is
+    // being renewed, as they were last known).
     virtual DeskLayout ReadDesk() = 0;
     // False when the desktop refused: the rest of the record is then lost.
     virtual bool MoveTo(const PointerTarget& target) = 0;
@@ -61,50 +73,89 @@ public:
     virtual void BeginRecord() {}
     virtual void SendQueued() {}
 
+    // Carries `event` out, or, while the way's session is being renewed,
+    // keeps it, in order, for the session that comes (Resume). False when
+    // the desktop refused it.
+    bool Deliver(const PointerEvent& event);
+    // Whether events are kept for a session to come.
+    bool Renewing() const { return renewing_; }
+    std::size_t Held() const { return held_.size(); }
+
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
 
 protected:
+    // The session is being renewed: events wait for Resume. The way tells
+    // the loss (Lost) when the renewal fails or takes too long.
+    void Renew() { renewing_ = true; }
+    // The new session serves: the kept events go to it in order, each move
+    // at the same place from the corner of the primary monitor (or the
+    // whole desk) as the desk is now, then SendQueued. For the events that
+    // wait, the new session's pointer is first put where the last move
+    // before the renewal left the old one (the compositor's input server
+    // gives a new pointer no place of its own, and its buttons then reach
+    // no window).
+    void Resume();
+    // An event that the ended session refused, or took too late to act on:
+    // it goes to the new session before those kept since (in the order
+    // given).
+    void KeepAgain(const PointerEvent& event);
+    // Kept events are dropped: the loss is told.
     void Lost(const std::string& reason)
     {
+        held_.clear();
+        keptAgain_ = 0;
+        renewing_ = false;
+        told_ = true;
         if (lost_)
             lost_(reason);
     }
-
-    // A way that starts a new session waits for it in an event loop, where a
-    // running click's timer fires: the buttons it presses and releases then
-    // are kept, in order, and sent once the new session is up, so that a
-    // change of monitors costs a click run no click (they come late).
-    void HoldButton(std::uint32_t code, bool press) { heldButtons_.push_back({code, press}); }
-    void SendHeldButtons()
-    {
-        const std::vector<HeldButton> held = std::exchange(heldButtons_, {});
-        for (const HeldButton& b : held)
-            Button(b.code, b.press);
-    }
-    void DropHeldButtons() { heldButtons_.clear(); }
+    // Whether the loss was told: nothing more goes out.
+    bool Told() const { return told_; }
 
 private:
-    struct HeldButton {
-        std::uint32_t code;
-        bool press;
-    };
+    bool Carry(const PointerEvent& event);
 
     LostHandler lost_;
-    std::vector<HeldButton> heldButtons_;
+    bool renewing_ = false;
+    std::deque<PointerEvent> held_;
+    std::size_t keptAgain_ = 0;
+    std::optional<PointerTarget> lastMove_;
+    bool told_ = false;
 };
 
-class LinuxPointerInput final : public InputServices {
+// The mouse module's services on Linux, over the way in the session offers.
+// The desktop can take the way away while the program runs (a
+// remote-desktop session ended, a protocol withdrawn): the loss is passed up
+// at once, and until a way is opened again nothing is sent into the lost
+// one, which would swallow every event without a word.
+class LinuxPointerInput final : public InputServices, public InputConnection {
 public:
-    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way);
+    // Opens a way for this session, or returns nullptr with one printable
+    // line in `reason`.
+    using Opener = std::function<std::unique_ptr<PointerWay>(std::string& reason)>;
+    using LostHandler = std::function<void(const std::string& reason)>;
+
+    // `way` is the way opened at start; `open` opens another after a loss
+    // (none: a loss is for good).
+    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open = nullptr);
     ~LinuxPointerInput() override;
     LinuxPointerInput(const LinuxPointerInput&) = delete;
     LinuxPointerInput& operator=(const LinuxPointerInput&) = delete;
 
-    // While held, the buttons a record queues wait for SendHeld, or for the
-    // next pause, move or pointer read, instead of going out at the end of
-    // their record: a click is two records (press, release), and an event
-    // loop sends once a turn what its handlers queued. A record with a move
-    // goes out at its end all the same.
+    // Told once per lost way, with the way's reason, from inside the way's
+    // own call or event: the handler should pass it on rather than act in it.
+    void OnLost(LostHandler handler) { onLost_ = std::move(handler); }
+    bool Lost() const override { return lost_; }
+    // Ends what is left of the lost way first (a desktop grants one session
+    // at a time), then opens the first way that serves, as at start.
+    bool Reopen(std::string& reason) override;
+
+    // The one rule for when the records go out. While held, the buttons a
+    // record queues wait for SendHeld, or for the next pause, move or
+    // pointer read, instead of going out at the end of their record: a
+    // click is two records (press, release), and an event loop sends once
+    // a turn what its handlers queued. A record with a move goes out at its
+    // end all the same. The hold stays for every way opened later.
     void HoldSends(bool hold);
     void SendHeld();
 
@@ -124,12 +175,18 @@ public:
     std::uintptr_t GetMessageExtraInfo() override { return 0; }
     void Sleep(std::uint32_t milliseconds) override;
 
-    PointerWay& Way() { return *way_; }
+    // The way serving now (none after a reopening that failed).
+    PointerWay* Way() { return way_.get(); }
 
 private:
+    void Watch();
+    bool Serving() const { return way_ != nullptr && !lost_; }
     const DeskLayout& DeskOfThisMove();
 
     std::unique_ptr<PointerWay> way_;
+    Opener open_;
+    LostHandler onLost_;
+    bool lost_ = false;
     std::optional<DeskLayout> desk_;
     bool hold_ = false;
     bool unsent_ = false;

@@ -5,6 +5,17 @@
 #include <cstring>
 #include <sstream>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/linux/linux_program_name.h"
+
 std::string NoWayLine(const std::string& session, const std::string& needs)
 {
     return session + " offers no way to inject mouse input: it would need " + needs + "; log in to such a desktop or to an X11 session";
@@ -133,4 +144,68 @@ DesktopEntry JudgeDesktopEntry(const std::string& text, const std::string& execu
     if (exec != executable)
         return DesktopEntry::OtherProgram;
     return fakeInput ? DesktopEntry::AsksForFakeInput : DesktopEntry::NoFakeInput;
+}
+
+namespace {
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string ExecutablePath()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(LinuxProgramName);
+}
+
+} // namespace
+
+// The desktop entry that names this program, looked for where KWin finds
+// them (the user's applications folder, then the system's); else where the
+// user would put one.
+KdeEntryFacts FindDesktopEntry()
+{
+    KdeEntryFacts facts;
+    facts.program = program_invocation_short_name;
+    facts.executable = ExecutablePath();
+    const std::string home = Environment("HOME");
+    std::string dataHome = Environment("XDG_DATA_HOME");
+    if (dataHome.empty())
+        dataHome = home + "/.local/share";
+    std::string dataDirs = Environment("XDG_DATA_DIRS");
+    if (dataDirs.empty())
+        dataDirs = "/usr/local/share:/usr/share";
+    facts.entryPath = dataHome + "/applications/" + facts.program + ".desktop";
+    std::vector<std::string> folders{dataHome + "/applications"};
+    for (std::size_t start = 0; start <= dataDirs.size();) {
+        const std::size_t end = std::min(dataDirs.find(':', start), dataDirs.size());
+        if (end > start)
+            folders.push_back(dataDirs.substr(start, end - start) + "/applications");
+        start = end + 1;
+    }
+    std::error_code error;
+    for (const std::string& folder : folders) {
+        for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+            if (file.path().extension() != ".desktop")
+                continue;
+            std::ifstream in(file.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string exec;
+            const DesktopEntry entry = JudgeDesktopEntry(text, facts.executable, exec);
+            // An entry of this program's name that runs another one is
+            // worth telling of, unless a later one names this program.
+            const bool ours = entry == DesktopEntry::NoFakeInput || entry == DesktopEntry::AsksForFakeInput;
+            if (ours || (entry == DesktopEntry::OtherProgram && file.path().stem() == facts.program && facts.entry == DesktopEntry::Missing)) {
+                facts.entry = entry;
+                facts.entryPath = file.path().string();
+                facts.entryExec = exec;
+                if (ours)
+                    return facts;
+            }
+        }
+    }
+    return facts;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The lines the program starts with when no way of injecting input serves:
 // each names what is wrong in this session and how to mend it. Built from
-// what was seen, so that every case can be tried without the session.
+// what was seen, so that every case can be tried without the session; the
+// one look at the session itself is for KWin's desktop entry
+// (FindDesktopEntry), judged here too.
 
 #include <string>
 
@@ -46,6 +48,11 @@ struct KdeEntryFacts {
 };
 
 std::string KdeFakeInputWithheld(const KdeEntryFacts& facts);
+
+// Looks for the desktop entry that names this program where KWin finds
+// them (the user's applications folder, then the system's), judged by
+// JudgeDesktopEntry; else where the user would put one.
+KdeEntryFacts FindDesktopEntry();
 
 // What a desktop entry's text says for `executable`; its Exec program goes
 // into `exec`.

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/linux/wayland/wayland_input.h"
+#include "platform/linux/linux_desk_layout.h"
+#include "platform/linux/linux_program_name.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::unique_ptr<EisPointer> EisPointer::Connect(int fd, std::string& reason)
         return nullptr;
     }
     std::unique_ptr<EisPointer> pointer(new EisPointer(context));
-    ei_configure_name(context, "Project1");
+    ei_configure_name(context, LinuxProgramName);
     if (const int error = ei_setup_backend_fd(context, fd); error < 0) {
         reason = "the desktop's input server refused the connection (libei error " + std::to_string(-error) + ")";
         return nullptr;
@@ -203,8 +204,10 @@ void EisPointer::Frame(ei_device* device)
     ei_device_frame(device, ei_now(ei_));
 }
 
-bool EisPointer::MoveTo(int x, int y)
+bool EisPointer::MoveTo(const PointerTarget& target)
 {
+    const int x = target.x;
+    const int y = target.y;
     if (!CanSend())
         return false;
     // The point is sent in the physical pixels of the region it lies in.
@@ -230,4 +233,16 @@ bool EisPointer::Button(std::uint32_t code, bool press)
     ei_device_button_button(buttons_, code, press);
     Frame(buttons_);
     return true;
+}
+
+const bool EisPointerBuilt = true;
+
+std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::string& reason)
+{
+    std::unique_ptr<EisPointer> pointer = EisPointer::Connect(fd, reason);
+    if (pointer == nullptr)
+        return nullptr;
+    pointer->OnLost(std::move(events.lost));
+    pointer->OnWithdrawn(std::move(events.withdrawn));
+    return pointer;
 }

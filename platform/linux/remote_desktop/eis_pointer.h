@@ -3,7 +3,7 @@
 // server (libei), which the portal hands out with ConnectToEIS after the
 // user's consent: each move and button goes straight to the compositor over
 // one socket, instead of one D-Bus call to the portal per event, each
-// awaited. Built only where libei is found (CLICKER_HAVE_LIBEI).
+// awaited. Built only where libei is found (no_eis_pointer.cpp elsewhere).
 
 #include <QSocketNotifier>
 
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/linux_desk_layout.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 
 struct ei;
 struct ei_device;
 struct ei_seat;
 
-class EisPointer {
+class EisPointer final : public PortalPointer {
 public:
     using LostHandler = std::function<void(const std::string& reason)>;
 
@@ -36,9 +36,9 @@ public:
     // The monitors are the absolute device's regions, in the compositor's
     // logical pixels, as are the points moved to; X and Y count from the one
     // a Wayland client counts from (PrimaryOutputIndex).
-    DeskLayout Desk() const { return desk_; }
-    bool MoveTo(int x, int y);
-    bool Button(std::uint32_t code, bool press);
+    std::optional<DeskLayout> Desk() const override { return desk_; }
+    bool MoveTo(const PointerTarget& target) override;
+    bool Button(std::uint32_t code, bool press) override;
     // Reads what the server has said (a paused device, a device replaced
     // with new regions, the end).
     void Dispatch();

@@ -1,8 +1,5 @@
 #include "platform/linux/remote_desktop/mutter_input.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +12,7 @@ constexpr const char* ScreenCastService = "org.gnome.Mutter.ScreenCast";
 constexpr const char* RemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
 constexpr const char* ScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* ScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr const char* Properties = "org.freedesktop.DBus.Properties";
 
 // How long the stream may take to come up after Start.
 constexpr int StreamStartMilliseconds = 5000;
@@ -26,218 +24,218 @@ constexpr int MonitorsChangeMilliseconds = 1000;
 // of telling the change.
 constexpr int ReopenAfterChangeMilliseconds = 200;
 
-// Reads one property; the reply's variant is opened into `value`.
-DBusMessagePtr ReadProperty(PrivateBus& bus, const char* service, const std::string& path, const char* interface, const char* name,
-                            DBusMessageIter& value)
+void StopSession(SessionBus& bus, const std::string& session)
 {
-    std::string error;
-    DBusMessagePtr reply = bus.Call(service, path, DBUS_INTERFACE_PROPERTIES, "Get", {std::string(interface), std::string(name)},
-                                    DBusReplyMilliseconds, error);
-    DBusMessageIter args;
-    if (reply == nullptr || !dbus_message_iter_init(reply.get(), &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
-        return nullptr;
-    dbus_message_iter_recurse(&args, &value);
-    return reply;
-}
-
-bool StreamSizeNow(PrivateBus& bus, const std::string& stream, ScreenSize& size)
-{
-    DBusMessageIter parameters;
-    const DBusMessagePtr reply = ReadProperty(bus, ScreenCastService, stream, ScreenCastStream, "Parameters", parameters);
-    bool sized = false;
-    if (reply != nullptr)
-        ForEachDictEntry(&parameters, [&](const char* key, DBusMessageIter* value) {
-            if (std::strcmp(key, "size") == 0)
-                sized = ReadDBusSize(value, size);
-        });
-    return sized;
-}
-
-std::string SessionIdOf(PrivateBus& bus, const std::string& session)
-{
-    DBusMessageIter id;
-    const DBusMessagePtr reply = ReadProperty(bus, RemoteDesktopService, session, RemoteDesktopSession, "SessionId", id);
-    if (reply == nullptr || dbus_message_iter_get_arg_type(&id) != DBUS_TYPE_STRING)
-        return {};
-    const char* text = nullptr;
-    dbus_message_iter_get_basic(&id, &text);
-    return text;
-}
-
-// Calls `method` and takes the object path it returns.
-bool CallForPath(PrivateBus& bus, const char* service, const std::string& path, const char* interface, const char* method,
-                 const std::vector<DBusArg>& args, std::string& result, std::string& error)
-{
-    const DBusMessagePtr reply = bus.Call(service, path, interface, method, args, DBusReplyMilliseconds, error);
-    if (reply == nullptr)
-        return false;
-    const char* returned = nullptr;
-    if (!dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) || *returned == '\0') {
-        error = std::string(method) + " returned no object path";
-        return false;
-    }
-    result = returned;
-    return true;
-}
-
-void StopSession(PrivateBus& bus, const std::string& session)
-{
-    constexpr int EndMilliseconds = 1000;
-    std::string error;
-    bus.Call(RemoteDesktopService, session, RemoteDesktopSession, "Stop", {}, EndMilliseconds, error);
-}
-
-// Mutter accepts pointer events for the stream once its PipeWire stream
-// runs: starts the session and waits for that. Other messages that arrive
-// meanwhile go to `others`.
-bool StartAndWaitForStream(PrivateBus& bus, const std::string& session, const std::string& stream,
-                           const std::function<void(DBusMessage*)>& others, std::string& error)
-{
-    const std::string rule = DBusSignalRule(ScreenCastStream, "PipeWireStreamAdded", stream);
-    const bool watching = bus.AddMatch(rule, error);
-    bool added = false;
-    QEventLoop loop;
-    bus.OnMessage([&](DBusMessage* message) {
-        if (IsDBusSignal(message, ScreenCastStream, "PipeWireStreamAdded", stream.c_str())) {
-            added = true;
-            loop.quit();
-        } else if (others) {
-            others(message);
-        }
-    });
-    const bool started = bus.Call(RemoteDesktopService, session, RemoteDesktopSession, "Start", {}, DBusReplyMilliseconds, error) != nullptr;
-    if (started && watching) {
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(StreamStartMilliseconds);
-        bus.Drain();
-        if (!added)
-            loop.exec();
-    }
-    bus.OnMessage(others);
-    if (watching)
-        bus.RemoveMatch(rule);
-    if (!started)
-        return false;
-    if (!added) {
-        error = "the screen-cast stream did not start (is PipeWire running?)";
-        return false;
-    }
-    return true;
-}
-
-// Creates a session recording the primary monitor and starts it. On failure
-// returns false with a one-line reason, fit to print.
-bool OpenMutterSession(PrivateBus& bus, const std::function<void(DBusMessage*)>& others, MutterSession& opened, std::string& reason)
-{
-    std::string error;
-    std::string session;
-    std::string castSession;
-    std::string stream;
-    const auto failed = [&](const char* step) {
-        reason = std::string("GNOME's remote-desktop service refused ") + step + ": " + error;
-        if (!session.empty())
-            StopSession(bus, session);
-        return false;
-    };
-    if (!CallForPath(bus, RemoteDesktopService, "/org/gnome/Mutter/RemoteDesktop", RemoteDesktopService, "CreateSession", {}, session,
-                     error))
-        return failed("a session");
-    const std::string sessionId = SessionIdOf(bus, session);
-    if (sessionId.empty()) {
-        error = "the session has no id";
-        return failed("a session");
-    }
-    if (!CallForPath(bus, ScreenCastService, "/org/gnome/Mutter/ScreenCast", ScreenCastService, "CreateSession",
-                     {DBusDictArg{{"remote-desktop-session-id", sessionId}}}, castSession, error))
-        return failed("a screen-cast session");
-    // An empty connector names the primary monitor.
-    if (!CallForPath(bus, ScreenCastService, castSession, ScreenCastSession, "RecordMonitor", {std::string(), DBusDictArg{}}, stream,
-                     error))
-        return failed("to record the primary monitor");
-    if (!StartAndWaitForStream(bus, session, stream, others, error))
-        return failed("to start the session");
-    ScreenSize size;
-    if (!StreamSizeNow(bus, stream, size)) {
-        error = "the stream tells no monitor size";
-        return failed("the monitor's size");
-    }
-    opened = {session, stream, size};
-    return true;
+    if (!session.empty())
+        bus.Call(bus.NewCall(RemoteDesktopService, session, RemoteDesktopSession, "Stop"), BusReplyMilliseconds, nullptr).reset();
 }
 
 } // namespace
 
-MutterPointerWay::MutterPointerWay(std::unique_ptr<PrivateBus> bus, MutterSession session) : bus_(std::move(bus))
+// Creates a session recording the primary monitor and starts it, one call
+// after another from the event loop, and tells `done` once: with the
+// session, or with a one-line reason fit to print.
+class MutterSessionStart {
+public:
+    using Done = StartEnd<MutterSession>::Done;
+
+    MutterSessionStart(SessionBus& bus, Done done) : bus_(bus), end_(std::move(done))
+    {
+        Step(bus_.NewCall(RemoteDesktopService, "/org/gnome/Mutter/RemoteDesktop", RemoteDesktopService, "CreateSession"), "a session",
+             [this](sd_bus_message* reply) {
+                 if (!ReadPath(reply, session_.session))
+                     return Failed("a session", "CreateSession returned no object path");
+                 GetProperty(RemoteDesktopService, session_.session, RemoteDesktopSession, "SessionId", "a session",
+                             [this](sd_bus_message* value) { SessionIdRead(value); });
+             });
+    }
+
+    // A start given up ends what it made.
+    ~MutterSessionStart()
+    {
+        if (!end_.Told())
+            StopSession(bus_, session_.session);
+    }
+
+private:
+    void SessionIdRead(sd_bus_message* value)
+    {
+        const char* id = nullptr;
+        if (!ReadBusVariant(value, "s", &id) || id == nullptr || *id == '\0')
+            return Failed("a session", "the session has no id");
+        BusMessage call = bus_.NewCall(ScreenCastService, "/org/gnome/Mutter/ScreenCast", ScreenCastService, "CreateSession");
+        if (call != nullptr)
+            sd_bus_message_append(call.get(), "a{sv}", 1, "remote-desktop-session-id", "s", id);
+        Step(std::move(call), "a screen-cast session", [this](sd_bus_message* reply) {
+            std::string cast;
+            if (!ReadPath(reply, cast))
+                return Failed("a screen-cast session", "CreateSession returned no object path");
+            // An empty connector names the primary monitor.
+            BusMessage record = bus_.NewCall(ScreenCastService, cast, ScreenCastSession, "RecordMonitor");
+            if (record != nullptr)
+                sd_bus_message_append(record.get(), "sa{sv}", "", 0);
+            Step(std::move(record), "to record the primary monitor", [this](sd_bus_message* recorded) {
+                if (!ReadPath(recorded, session_.stream))
+                    return Failed("to record the primary monitor", "RecordMonitor returned no object path");
+                StartStream();
+            });
+        });
+    }
+
+    // Mutter accepts pointer events for the stream once its PipeWire stream
+    // runs.
+    void StartStream()
+    {
+        added_ = bus_.Listen(nullptr, session_.stream.c_str(), ScreenCastStream, "PipeWireStreamAdded", [this](sd_bus_message*) {
+            added_.reset();
+            streamTime_.stop();
+            GetProperty(ScreenCastService, session_.stream, ScreenCastStream, "Parameters", "the monitor's size",
+                        [this](sd_bus_message* value) { ParametersRead(value); });
+        });
+        streamTime_.setSingleShot(true);
+        QObject::connect(&streamTime_, &QTimer::timeout, &streamTime_, [this] {
+            Failed("to start the session", "the screen-cast stream did not start (is PipeWire running?)");
+        });
+        Step(bus_.NewCall(RemoteDesktopService, session_.session, RemoteDesktopSession, "Start"), "to start the session",
+             [this](sd_bus_message*) {
+                 if (added_ != nullptr)
+                     streamTime_.start(StreamStartMilliseconds);
+             });
+    }
+
+    void ParametersRead(sd_bus_message* value)
+    {
+        bool sized = false;
+        if (sd_bus_message_enter_container(value, 'v', "a{sv}") > 0) {
+            ReadBusDict(value, [&](const char* key) {
+                if (std::strcmp(key, "size") == 0)
+                    sized = ReadBusSize(value, session_.size);
+                else
+                    SkipBusValue(value);
+            });
+        }
+        if (!sized)
+            return Failed("the monitor's size", "the stream tells no monitor size");
+        end_.Tell(true, session_, {});
+    }
+
+    void Step(BusMessage call, const char* what, std::function<void(sd_bus_message*)> next)
+    {
+        call_ = bus_.Call(std::move(call), BusReplyMilliseconds,
+                          [this, what, next = std::move(next)](sd_bus_message* reply, const BusError& error) {
+                              if (error)
+                                  return Failed(what, error.text);
+                              next(reply);
+                          });
+    }
+
+    void GetProperty(const char* service, const std::string& path, const char* interface, const char* name, const char* what,
+                     std::function<void(sd_bus_message*)> next)
+    {
+        BusMessage call = bus_.NewCall(service, path, Properties, "Get");
+        if (call != nullptr)
+            sd_bus_message_append(call.get(), "ss", interface, name);
+        Step(std::move(call), what, std::move(next));
+    }
+
+    static bool ReadPath(sd_bus_message* reply, std::string& path)
+    {
+        const char* returned = nullptr;
+        if (sd_bus_message_read(reply, "o", &returned) < 0 || returned == nullptr || *returned == '\0')
+            return false;
+        path = returned;
+        return true;
+    }
+
+    void Failed(const char* what, const std::string& error)
+    {
+        if (end_.Told())
+            return;
+        added_.reset();
+        streamTime_.stop();
+        StopSession(bus_, std::exchange(session_.session, std::string()));
+        end_.Tell(false, {}, std::string("GNOME's remote-desktop service refused ") + what + ": " + error);
+    }
+
+    SessionBus& bus_;
+    StartEnd<MutterSession> end_;
+    MutterSession session_;
+    BusSlot call_;
+    BusSlot added_;
+    QTimer streamTime_;
+};
+
+MutterPointerWay::MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSession session)
+    : bus_(std::move(bus)),
+      renewal_(
+          [this] {
+              StopSession(*bus_, std::exchange(ended_, std::string()));
+              Resume();
+          },
+          [this] {
+              Fail("GNOME's monitors changed and no new remote-desktop session started within " +
+                   std::to_string(SessionRenewalMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
+          })
 {
-    reopenSoon_.setSingleShot(true);
-    reopenSoon_.setInterval(ReopenAfterChangeMilliseconds);
-    QObject::connect(&reopenSoon_, &QTimer::timeout, [this] { ReopenIfEnded(); });
+    startSoon_.setSingleShot(true);
+    startSoon_.setInterval(ReopenAfterChangeMilliseconds);
+    QObject::connect(&startSoon_, &QTimer::timeout, &startSoon_, [this] { StartNext(); });
     lossDelay_.setSingleShot(true);
     lossDelay_.setInterval(MonitorsChangeMilliseconds);
-    QObject::connect(&lossDelay_, &QTimer::timeout, [this] {
-        const std::string reason = std::move(pendingLoss_);
-        pendingLoss_.clear();
-        Lost(reason);
-    });
-    std::string error;
-    bus_->AddMatch(MonitorsChangedRule(), error);
-    bus_->OnMessage([this](DBusMessage* message) { Arrived(message); });
+    QObject::connect(&lossDelay_, &QTimer::timeout, &lossDelay_, [this] { Fail(pendingLoss_); });
+    monitorsChanged_ = ListenForMonitorsChanged(*bus_, [this] { MonitorsChanged(); });
+    bus_->OnDisconnected(
+        [this] { Fail("the session bus went away, and GNOME's remote-desktop session with it; press Stat to start a new one"); });
     Take(std::move(session));
-}
-
-void MutterPointerWay::Arrived(DBusMessage* message)
-{
-    if (IsDBusSignal(message, RemoteDesktopSession, "Closed", session_.session.c_str()))
-        Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
-    else if (IsMonitorsChanged(message))
-        MonitorsChanged();
-    else if (IsDBusSignal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
-        Ended("the session bus went away, and GNOME's remote-desktop session with it; press Stat to start a new one");
 }
 
 void MutterPointerWay::Take(MutterSession session)
 {
     session_ = std::move(session);
-    sender_ = std::make_unique<DBusSender>(*bus_);
-    std::string error;
-    closedRule_ = DBusSignalRule(RemoteDesktopSession, "Closed", session_.session);
-    bus_->AddMatch(closedRule_, error);
+    sender_ = std::make_unique<BusSender>(*bus_);
+    closed_ = bus_->Listen(nullptr, session_.session.c_str(), RemoteDesktopSession, "Closed", [this](sd_bus_message*) {
+        Ended("GNOME ended the remote-desktop session (its screen cast stops when PipeWire does); press Stat to start a new one");
+    });
     // The compositor creates the session's pointer device with its first
     // event, and a seat that had no pointer before (a headless or remote
     // session) tells its windows only then: the first real event would
     // reach nobody. A motion by nothing creates the device at once.
-    Notify("NotifyPointerMotionRelative", {0.0, 0.0});
+    BusMessage call = bus_->NewCall(RemoteDesktopService, session_.session, RemoteDesktopSession, "NotifyPointerMotionRelative");
+    if (call != nullptr && sd_bus_message_append(call.get(), "dd", 0.0, 0.0) >= 0)
+        sender_->Send(std::move(call), [](const BusError&) {});
 }
 
-void MutterPointerWay::Notify(const char* method, const std::vector<DBusArg>& args)
+void MutterPointerWay::Notify(const PointerEvent& event, const char* method, std::function<int(sd_bus_message*)> append)
 {
-    if (reopening_)
-        return;
-    sender_->Send(RemoteDesktopService, session_.session, RemoteDesktopSession, method, args,
-                  [this](const std::string& name, const std::string& text) {
-                      // The bus itself refuses a call when too many of the
-                      // connection's calls are unanswered; the sender keeps
-                      // well under that limit, so this comes only if other
-                      // calls on the connection fill it. The event is lost all
-                      // the same, but GNOME did not refuse it.
-                      if (name == DBUS_ERROR_LIMITS_EXCEEDED)
-                          Ended("the session bus refused a pointer event (too many calls waiting for an answer): " + text);
-                      else
-                          Ended("GNOME's remote-desktop service refused a pointer event: " + text);
-                  });
+    BusMessage call = bus_->NewCall(RemoteDesktopService, session_.session, RemoteDesktopSession, method);
+    if (call != nullptr && append(call.get()) < 0)
+        call.reset();
+    sender_->Send(std::move(call), [this, event](const BusError& error) {
+        // Refused by a session that ended: it goes to the next one.
+        KeepAgain(event);
+        if (Renewing() && (changeSeen_ || !pendingLoss_.empty()))
+            return;
+        // The bus itself refuses a call when too many of the connection's
+        // calls are unanswered; the sender keeps well under that limit, so
+        // this comes only if other calls on the connection fill it. The
+        // event is lost all the same, but GNOME did not refuse it.
+        if (error.name == SD_BUS_ERROR_LIMITS_EXCEEDED)
+            Ended("the session bus refused a pointer event (too many calls waiting for an answer): " + error.text);
+        else
+            Ended("GNOME's remote-desktop service refused a pointer event: " + error.text);
+    });
 }
 
 // Mutter ends every monitor stream when the monitors change (one added,
 // removed, moved, scaled, or another made the primary): Mutter 43 ends the
 // session with it, Mutter 48 answers the next event with "Unknown stream".
-// That is no loss: the next record opens a new session on the primary
-// monitor as it is now, so that X and Y count from its corner. An end with
-// no change is a loss, told once a change could no longer be on its way.
+// That is no loss: a new session on the primary monitor as it is now takes
+// the events, so that X and Y count from its corner. An end with no change
+// is a loss, told once a change could no longer be on its way.
 void MutterPointerWay::Ended(const std::string& reason)
 {
-    if (reopen_ || !pendingLoss_.empty())
+    Renew();
+    if (changeSeen_ || !pendingLoss_.empty())
         return;
     pendingLoss_ = reason;
     lossDelay_.start();
@@ -245,101 +243,131 @@ void MutterPointerWay::Ended(const std::string& reason)
 
 void MutterPointerWay::MonitorsChanged()
 {
-    reopen_ = true;
+    Renew();
+    changeSeen_ = true;
     pendingLoss_.clear();
     lossDelay_.stop();
-    // Opened soon rather than with the next record: the new session's
-    // pointer is new to the desktop's windows, and events sent at once after
-    // it appears reach a window before it has taken the pointer up.
-    reopenSoon_.start();
-}
-
-void MutterPointerWay::BeginRecord()
-{
-    ReopenIfEnded();
-}
-
-void MutterPointerWay::ReopenIfEnded()
-{
-    if (!reopen_)
-        return;
-    reopen_ = false;
-    reopenSoon_.stop();
-    // The old session's end, and answers to what was sent to it, may come
-    // while the new one starts: they are no longer heard.
-    bus_->RemoveMatch(closedRule_);
-    sender_ = std::make_unique<DBusSender>(*bus_);
-    MutterSession next;
-    std::string reason;
-    // Starting waits in an event loop, where a running click's timer may
-    // fire: its moves have no session to go to and are dropped, its buttons
-    // are held until the new session is up.
-    reopening_ = true;
-    const bool opened = OpenMutterSession(*bus_, [this](DBusMessage* message) { Arrived(message); }, next, reason);
-    reopening_ = false;
-    if (!opened) {
-        DropHeldButtons();
-        Lost("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
+    renewal_.Begin();
+    // A start under way may have recorded the monitor as it was.
+    if (starting_ != nullptr) {
+        startAgain_ = true;
         return;
     }
-    // The old session ends only once the new one's pointer is on the seat
-    // (Take makes it). On a seat with no pointer of its own (a headless or
-    // remote session) the seat would lose its pointer in between, and each
-    // window binds the new one afresh: Mutter 48 tells no window that the
-    // pointer is over it until the pointer moves, so the clicks of a running
-    // click would reach nobody.
-    const std::string old = session_.session;
-    Take(std::move(next));
-    StopSession(*bus_, old);
-    SendHeldButtons();
+    // Started soon rather than at once: the new session's pointer is new to
+    // the desktop's windows, and events sent at once after it appears reach
+    // a window before it has taken the pointer up.
+    startSoon_.start();
+}
+
+void MutterPointerWay::StartNext()
+{
+    // The old session's end is no longer heard; what it still refuses is
+    // sent again to the new one.
+    closed_.reset();
+    // The old session ends once the new one serves (Resume): while both are
+    // there the seat keeps a pointer, and the desktop's windows the pointer's
+    // focus; a seat left without one makes them take up the new pointer
+    // anew, and its first events reach none of them. A session that a
+    // start made and a further change replaced ends at once.
+    if (ended_.empty())
+        ended_ = std::exchange(session_.session, std::string());
+    else
+        StopSession(*bus_, std::exchange(session_.session, std::string()));
+    if (endedSender_ == nullptr)
+        endedSender_ = std::move(sender_);
+    startAgain_ = false;
+    starting_ = std::make_unique<MutterSessionStart>(*bus_, [this](bool started, const MutterSession& session, const std::string& reason) {
+        // Ends the start after this handler, not inside it.
+        QTimer::singleShot(0, &startSoon_, [this, started, session, reason] {
+            starting_.reset();
+            if (!started)
+                return Fail("GNOME's monitors changed and a new remote-desktop session could not start: " + reason);
+            Take(session);
+            if (startAgain_) {
+                startSoon_.start();
+                return;
+            }
+            changeSeen_ = false;
+            endedSender_.reset();
+            renewal_.NewSessionUp();
+        });
+    });
+}
+
+void MutterPointerWay::Fail(std::string reason)
+{
+    lossDelay_.stop();
+    startSoon_.stop();
+    renewal_.Stop();
+    starting_.reset();
+    endedSender_.reset();
+    StopSession(*bus_, std::exchange(ended_, std::string()));
+    changeSeen_ = false;
+    pendingLoss_.clear();
+    Lost(reason);
 }
 
 MutterPointerWay::~MutterPointerWay()
 {
-    bus_->OnMessage(nullptr);
-    sender_.reset();
+    // Nothing is told from here on: the way is being replaced or the
+    // program ends.
+    OnLost(nullptr);
+    monitorsChanged_.reset();
+    closed_.reset();
+    bus_->OnDisconnected(nullptr);
+    starting_.reset();
+    // What waits to be sent goes out, a release above all, and is handled
+    // before the session ends: Mutter drops what its ended session's
+    // device has not yet passed on.
+    if (sender_ != nullptr && !Told())
+        bus_->RunUntil([this] { return sender_->Waiting() == 0 && sender_->Unanswered() == 0; }, BusReplyMilliseconds);
+    closed_.reset();
+    StopSession(*bus_, ended_);
     StopSession(*bus_, session_.session);
 }
 
 DeskLayout MutterPointerWay::ReadDesk()
 {
-    ReopenIfEnded();
-    ScreenSize now;
-    if (StreamSizeNow(*bus_, session_.stream, now))
-        session_.size = now;
     return DeskOfOneMonitor(session_.size);
 }
 
 bool MutterPointerWay::MoveTo(const PointerTarget& target)
 {
-    Notify("NotifyPointerMotionAbsolute", {session_.stream, static_cast<double>(target.x), static_cast<double>(target.y)});
+    const std::string stream = session_.stream;
+    Notify({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute", [stream, target](sd_bus_message* call) {
+        return sd_bus_message_append(call, "sdd", stream.c_str(), static_cast<double>(target.x), static_cast<double>(target.y));
+    });
     return true;
 }
 
 bool MutterPointerWay::Button(std::uint32_t code, bool press)
 {
-    if (reopening_) {
-        HoldButton(code, press);
-        return true;
-    }
-    Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), press});
+    Notify({PointerEvent::Kind::Button, {}, code, press}, "NotifyPointerButton", [code, press](sd_bus_message* call) {
+        return sd_bus_message_append(call, "ib", static_cast<std::int32_t>(code), static_cast<int>(press));
+    });
     return true;
 }
 
 std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
 {
-    reason.clear();
-    std::string error;
-    std::unique_ptr<PrivateBus> bus = PrivateBus::Connect(error);
-    if (bus == nullptr) {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
+    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(RemoteDesktopService, reason);
+    if (bus == nullptr)
         return nullptr;
-    }
-    if (!bus->HasOwner(RemoteDesktopService))
-        return nullptr;
+    bool finished = false;
+    bool started = false;
     MutterSession session;
-    if (!OpenMutterSession(*bus, nullptr, session, reason))
+    auto start = std::make_unique<MutterSessionStart>(*bus, [&](bool ok, const MutterSession& opened, const std::string& why) {
+        finished = true;
+        started = ok;
+        session = opened;
+        reason = why;
+    });
+    // Every call has its own time limit; the stream's start (a timer of the
+    // window's loop, which does not run yet) is bounded here.
+    if (!bus->RunUntil([&] { return finished; }, StreamStartMilliseconds + 6 * BusReplyMilliseconds))
+        reason = "GNOME's remote-desktop service refused to start the session: the screen-cast stream did not start (is PipeWire running?)";
+    start.reset();
+    if (!started)
         return nullptr;
     return std::make_unique<MutterPointerWay>(std::move(bus), std::move(session));
 }

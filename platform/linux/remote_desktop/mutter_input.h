@@ -5,15 +5,17 @@
 // primary monitor: absolute moves are given in that stream's pixels, and the
 // stream tells the monitor's size. Mutter ends both sessions when this
 // program leaves the bus, and when the monitors change: the way then opens
-// new ones on the primary monitor as it is now.
+// new ones on the primary monitor as it is now, from the window's event
+// loop, and the events of the meantime wait for them (PointerWay::Renew).
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/linux/linux_pointer.h"
-#include "platform/linux/remote_desktop/private_bus.h"
+#include "platform/linux/remote_desktop/session_bus.h"
 
 // A started remote-desktop session and the stream of the monitor it moves on.
 struct MutterSession {
@@ -22,58 +24,62 @@ struct MutterSession {
     ScreenSize size;
 };
 
+class MutterSessionStart;
+
 class MutterPointerWay final : public PointerWay {
 public:
     // Takes over a session started on `bus`: Mutter serves a session only
     // to the connection that made it.
-    MutterPointerWay(std::unique_ptr<PrivateBus> bus, MutterSession session);
+    MutterPointerWay(std::unique_ptr<SessionBus> bus, MutterSession session);
     ~MutterPointerWay() override;
     MutterPointerWay(const MutterPointerWay&) = delete;
     MutterPointerWay& operator=(const MutterPointerWay&) = delete;
 
-    // The recorded monitor, the only one this way knows, as the stream
-    // reports it now (after a change of monitors, the new primary's).
+    // The recorded monitor, the only one this way knows, as its stream
+    // reported it when it started (a change of monitors renews it).
     DeskLayout ReadDesk() override;
     // Sent without waiting: calls from one connection arrive in order. An
     // error that comes back later means the session no longer serves.
     bool MoveTo(const PointerTarget& target) override;
     bool Button(std::uint32_t code, bool press) override;
-    void BeginRecord() override;
 
 private:
     void Take(MutterSession session);
-    // A session that ended with a change of monitors is replaced by one on
-    // the primary monitor as it is now, before the next reading or record.
-    void ReopenIfEnded();
-    void Notify(const char* method, const std::vector<DBusArg>& args);
-    void Arrived(DBusMessage* message);
-    // The session ended, or refused an event: lost, unless the monitors
-    // changed.
+    void Notify(const PointerEvent& event, const char* method, std::function<int(sd_bus_message*)> append);
+    // The session ended, or refused an event: events wait, and it is a loss
+    // unless the monitors changed meanwhile.
     void Ended(const std::string& reason);
-    // The stream's monitor may be gone or elsewhere: the session is replaced.
+    // The stream's monitor may be gone or elsewhere: the session is renewed.
     void MonitorsChanged();
+    void StartNext();
+    void Fail(std::string reason);
 
-    // The program's own connection, used on the window's thread only: the
-    // events go out without a hand-off to another thread (private_bus.h).
-    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<SessionBus> bus_;
     MutterSession session_;
-    bool reopen_ = false;
-    bool reopening_ = false;
-    // Answers to calls in flight go nowhere once their session is replaced
-    // or the way is gone.
-    std::unique_ptr<DBusSender> sender_;
+    // The session a renewal replaces, until the new one serves.
+    std::string ended_;
+    // Answers to calls in flight go nowhere once the sender is gone; the
+    // ended session's sender lives on while the new one starts, so that
+    // the events it refused are sent again.
+    std::unique_ptr<BusSender> sender_;
+    std::unique_ptr<BusSender> endedSender_;
     // Mutter closes the session when its screen cast ends, as it does when
     // PipeWire stops or restarts, and when the monitors change; the
     // session's Closed is heard while it is the way's.
-    std::string closedRule_;
+    BusSlot closed_;
+    BusSlot monitorsChanged_;
+    std::unique_ptr<MutterSessionStart> starting_;
+    bool startAgain_ = false;
+    bool changeSeen_ = false;
     // A loss waits for a change of monitors that may still be on its way.
     std::string pendingLoss_;
     QTimer lossDelay_;
-    QTimer reopenSoon_;
+    QTimer startSoon_;
+    RenewalTimes renewal_;
 };
 
 // Starts a session when Mutter's service is on the session bus. On failure
 // returns nullptr with a one-line reason, fit to print, in `reason`, or with
 // `reason` empty when the service is not there. Needs the program's Qt
-// application object.
+// application object; waits for the session before the window's loop runs.
 std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason);

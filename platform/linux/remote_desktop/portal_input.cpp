@@ -1,32 +1,20 @@
 #include "platform/linux/remote_desktop/portal_input.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/linux/linux_startup_lines.h"
 #include "platform/linux/remote_desktop/restore_token.h"
-#ifdef CLICKER_HAVE_LIBEI
-#include "platform/linux/remote_desktop/eis_pointer.h"
-#else
-// Never made in a build without libei; its methods are never reached.
-class EisPointer {
-public:
-    DeskLayout Desk() const { return {}; }
-    bool MoveTo(int, int) { return false; }
-    bool Button(std::uint32_t, bool) { return false; }
-    void Dispatch() {}
-    bool Withdrawn() const { return false; }
-};
-#endif
 
 namespace {
 
@@ -55,7 +43,6 @@ constexpr std::uint32_t PersistUntilRevoked = 2;
 
 // Steps without a dialog answer at once; the dialog waits for the user.
 constexpr int StepMilliseconds = 30000;
-constexpr int NoTimeout = -1;
 
 // A token of this process, new on every call, for request and session
 // handles.
@@ -65,485 +52,703 @@ std::string NewToken()
     return "clicker_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
-// The bus tells when the portal leaves it.
-std::string PortalGoneRule()
-{
-    return std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
-           PortalService + "'";
-}
-
-// Whether `message` says that the portal left the bus, or that the bus
-// connection itself is gone.
-bool PortalLeft(DBusMessage* message)
-{
-    if (IsDBusSignal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
-        return true;
-    if (!IsDBusSignal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
-        return false;
-    const char* name = nullptr;
-    const char* from = nullptr;
-    const char* to = nullptr;
-    return dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from, DBUS_TYPE_STRING, &to,
-                                 DBUS_TYPE_INVALID) &&
-           std::strcmp(name, PortalService) == 0 && *to == '\0';
-}
-
 // What the portal's answers carry that this program reads.
 struct PortalAnswer {
     std::uint32_t code = 2;
     std::string sessionHandle;
     std::string restoreToken;
     std::uint32_t devices = 0;
-    // The first stream with a size: its PipeWire node and that size.
+    // The first stream with a size: its PipeWire node, that size and its
+    // monitor's place.
     bool stream = false;
     std::uint32_t node = 0;
     ScreenSize size;
+    std::optional<ScreenPoint> position;
 };
 
-// The streams of a Start answer, a(ua{sv}): the first one with a size.
-void ReadStreams(DBusMessageIter* value, PortalAnswer& answer)
+// The streams of a Start answer, a variant of a(ua{sv}): the first one with
+// a size.
+void ReadStreams(sd_bus_message* m, PortalAnswer& answer)
 {
-    if (dbus_message_iter_get_arg_type(value) != DBUS_TYPE_ARRAY || dbus_message_iter_get_element_type(value) != DBUS_TYPE_STRUCT)
+    if (sd_bus_message_enter_container(m, 'v', "a(ua{sv})") <= 0) {
+        SkipBusValue(m);
         return;
-    DBusMessageIter streams;
-    dbus_message_iter_recurse(value, &streams);
-    for (; !answer.stream && dbus_message_iter_get_arg_type(&streams) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&streams)) {
-        DBusMessageIter stream;
-        dbus_message_iter_recurse(&streams, &stream);
-        if (dbus_message_iter_get_arg_type(&stream) != DBUS_TYPE_UINT32)
-            continue;
-        dbus_uint32_t node = 0;
-        dbus_message_iter_get_basic(&stream, &node);
-        dbus_message_iter_next(&stream);
-        ScreenSize size;
-        bool sized = false;
-        ForEachDictEntry(&stream, [&](const char* key, DBusMessageIter* property) {
-            if (std::strcmp(key, "size") == 0)
-                sized = ReadDBusSize(property, size);
-        });
-        if (sized) {
-            answer.stream = true;
-            answer.node = node;
-            answer.size = size;
-        }
     }
-}
-
-std::string ReadString(DBusMessageIter* value)
-{
-    const int type = dbus_message_iter_get_arg_type(value);
-    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
-        return {};
-    const char* text = nullptr;
-    dbus_message_iter_get_basic(value, &text);
-    return text;
+    if (sd_bus_message_enter_container(m, 'a', "(ua{sv})") > 0) {
+        while (sd_bus_message_enter_container(m, 'r', "ua{sv}") > 0) {
+            std::uint32_t node = 0;
+            ScreenSize size;
+            bool sized = false;
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            bool placed = false;
+            sd_bus_message_read(m, "u", &node);
+            ReadBusDict(m, [&](const char* key) {
+                if (std::strcmp(key, "size") == 0)
+                    sized = ReadBusSize(m, size);
+                else if (std::strcmp(key, "position") == 0)
+                    placed = ReadBusVariant(m, "(ii)", &x, &y);
+                else
+                    SkipBusValue(m);
+            });
+            sd_bus_message_exit_container(m);
+            if (sized && !answer.stream) {
+                answer.stream = true;
+                answer.node = node;
+                answer.size = size;
+                if (placed)
+                    answer.position = ScreenPoint{x, y};
+            }
+        }
+        sd_bus_message_exit_container(m);
+    }
+    sd_bus_message_exit_container(m);
 }
 
 // A Response signal's (u, a{sv}).
-void ReadResponse(DBusMessage* message, PortalAnswer& answer)
+void ReadResponse(sd_bus_message* m, PortalAnswer& answer)
 {
-    DBusMessageIter args;
-    if (!dbus_message_iter_init(message, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_UINT32)
+    if (sd_bus_message_read(m, "u", &answer.code) < 0)
         return;
-    dbus_uint32_t code = 0;
-    dbus_message_iter_get_basic(&args, &code);
-    answer.code = code;
-    dbus_message_iter_next(&args);
-    ForEachDictEntry(&args, [&answer](const char* key, DBusMessageIter* value) {
-        if (std::strcmp(key, "session_handle") == 0)
-            answer.sessionHandle = ReadString(value);
-        else if (std::strcmp(key, "restore_token") == 0)
-            answer.restoreToken = ReadString(value);
-        else if (std::strcmp(key, "devices") == 0 && dbus_message_iter_get_arg_type(value) == DBUS_TYPE_UINT32)
-            dbus_message_iter_get_basic(value, &answer.devices);
-        else if (std::strcmp(key, "streams") == 0)
-            ReadStreams(value, answer);
+    ReadBusDict(m, [&](const char* key) {
+        const char* contents = nullptr;
+        sd_bus_message_peek_type(m, nullptr, &contents);
+        const std::string type = contents != nullptr ? contents : "";
+        const char* text = nullptr;
+        if ((std::strcmp(key, "session_handle") == 0 || std::strcmp(key, "restore_token") == 0) && (type == "s" || type == "o")) {
+            sd_bus_message_read(m, "v", type.c_str(), &text);
+            (std::strcmp(key, "session_handle") == 0 ? answer.sessionHandle : answer.restoreToken) = text != nullptr ? text : "";
+        } else if (std::strcmp(key, "devices") == 0) {
+            ReadBusVariant(m, "u", &answer.devices);
+        } else if (std::strcmp(key, "streams") == 0) {
+            ReadStreams(m, answer);
+        } else {
+            SkipBusValue(m);
+        }
     });
 }
 
-// Reads one uint32 property of the portal's RemoteDesktop; 0 when it has none.
-std::uint32_t ReadPortalProperty(PrivateBus& bus, const char* name)
+// Closes a portal session; its answer is not waited for.
+void ClosePortalSession(SessionBus& bus, const std::string& session)
 {
-    std::string error;
-    const DBusMessagePtr reply = bus.Call(PortalService, PortalPath, DBUS_INTERFACE_PROPERTIES, "Get",
-                                          {std::string(RemoteDesktopInterface), std::string(name)}, DBusReplyMilliseconds, error);
-    DBusMessageIter args;
-    if (reply == nullptr || !dbus_message_iter_init(reply.get(), &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
+    if (!session.empty())
+        bus.Call(bus.NewCall(PortalService, session, SessionInterface, "Close"), BusReplyMilliseconds, nullptr).reset();
+}
+
+// Reads one uint32 property of the portal's RemoteDesktop; 0 when it has
+// none. Before the window's loop runs.
+std::uint32_t ReadPortalProperty(SessionBus& bus, const char* name)
+{
+    BusMessage call = bus.NewCall(PortalService, PortalPath, "org.freedesktop.DBus.Properties", "Get");
+    if (call == nullptr || sd_bus_message_append(call.get(), "ss", RemoteDesktopInterface, name) < 0)
         return 0;
-    DBusMessageIter value;
-    dbus_message_iter_recurse(&args, &value);
-    if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_UINT32)
-        return 0;
-    dbus_uint32_t number = 0;
-    dbus_message_iter_get_basic(&value, &number);
+    bool answered = false;
+    std::uint32_t number = 0;
+    const BusSlot slot = bus.Call(std::move(call), BusReplyMilliseconds, [&](sd_bus_message* reply, const BusError& error) {
+        answered = true;
+        if (!error)
+            ReadBusVariant(reply, "u", &number);
+    });
+    bus.RunUntil([&] { return answered; }, BusReplyMilliseconds);
     return number;
 }
 
-// Closes a portal session on the way out: waits a little for the reply, so
-// that the call has left before the program does, and ignores it.
-void EndPortalSession(PrivateBus& bus, const std::string& session)
+// The token of this grant replaces the one used up; without one (the user
+// did not ask to be remembered) the old one is of no more use. Failing to
+// keep it costs only the dialog at the next start.
+void KeepToken(const std::string& path, const std::string& token)
 {
-    constexpr int EndMilliseconds = 1000;
     std::string error;
-    bus.Call(PortalService, session, SessionInterface, "Close", {}, EndMilliseconds, error);
+    if (token.empty())
+        ForgetRestoreToken(path);
+    else if (!WriteRestoreToken(path, token, error))
+        std::fprintf(stderr, "%s: the desktop's permission could not be kept, so it will ask again next time: %s\n",
+                     program_invocation_short_name, error.c_str());
 }
 
-// Calls a portal method that answers later through a Request object, and
-// waits for that answer, the window's events going on meanwhile. The
-// Request's path is known in advance from the handle token, so the answer
-// is listened for before the call is made and cannot be missed. `args`
-// ends with the options, to which the token is added.
-bool CallAndAwait(PrivateBus& bus, const char* interface, const char* method, std::vector<DBusArg> args, int timeoutMs,
-                  PortalAnswer& answer, std::string& error)
-{
-    const std::string token = NewToken();
-    std::get<DBusDictArg>(args.back()).emplace_back("handle_token", token);
-    std::string sender = bus.UniqueName().substr(1);
-    std::replace(sender.begin(), sender.end(), '.', '_');
-    const std::string request = std::string(PortalPath) + "/request/" + sender + "/" + token;
-    const std::string rule = DBusSignalRule(RequestInterface, "Response", request);
-    if (!bus.AddMatch(rule, error)) {
-        error = "cannot listen for the portal's answer: " + error;
-        return false;
-    }
-    bool received = false;
-    QEventLoop loop;
-    // A portal that goes away never answers.
-    bus.OnMessage([&](DBusMessage* message) {
-        if (IsDBusSignal(message, RequestInterface, "Response", request.c_str())) {
-            received = true;
-            ReadResponse(message, answer);
-            loop.quit();
-        } else if (PortalLeft(message)) {
-            loop.quit();
-        }
-    });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+using Append = std::function<void(sd_bus_message*)>;
 
-    const bool called = bus.Call(PortalService, PortalPath, interface, method, args, DBusReplyMilliseconds, error) != nullptr;
-    if (called) {
-        if (timeoutMs != NoTimeout)
-            timeout.start(timeoutMs);
-        bus.Drain();
-        if (!received)
-            loop.exec();
-    }
-    bus.OnMessage(nullptr);
-    bus.RemoveMatch(rule);
-    if (!called)
-        return false;
-    if (!received) {
-        error = std::string(method) + " got no answer from the portal";
-        return false;
-    }
-    return true;
-}
+} // namespace
 
-class PortalOpening {
+// Asks the portal for a session with the pointer and one monitor's stream,
+// one request after another from the event loop, and tells `done` once:
+// with the session, or with a one-line reason fit to print. A portal
+// request answers later through a Request object whose path is known in
+// advance from the handle token, so the answer is listened for before the
+// call is made and cannot be missed.
+class PortalSessionStart {
 public:
-    explicit PortalOpening(std::string& reason) : reason_(reason) {}
+    using Done = StartEnd<PortalSession>::Done;
 
-    std::unique_ptr<PortalPointerWay> Open()
+    PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), end_(std::move(done))
     {
-        std::string error;
-        bus_ = PrivateBus::Connect(error);
-        if (bus_ == nullptr) {
-            reason_ = SessionBusUnreachable(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), error);
-            return nullptr;
-        }
-        if (!bus_->HasOwner(PortalService))
-            return Fail("");
-        if (!bus_->AddMatch(PortalGoneRule(), error))
-            return Fail("cannot watch the desktop portal on the session bus: " + error);
-        const std::uint32_t devices = ReadPortalProperty(*bus_, "AvailableDeviceTypes");
-        if (devices == 0)
-            return Fail("the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
-                        "this desktop's portal backend lacks it");
-        if ((devices & PointerDevice) == 0)
-            return Fail("the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer");
-        PortalAnswer answer;
-        if (!Step(RemoteDesktopInterface, "CreateSession", {DBusDictArg{{"session_handle_token", NewToken()}}}, StepMilliseconds, answer))
-            return nullptr;
-        session_ = answer.sessionHandle;
-        if (session_.empty())
-            return Fail("the desktop portal gave no session");
-        const DBusObjectPathArg session{session_};
-        // From version 2 on, the portal can remember the user's grant: its
-        // token from the last start then opens the session without the
-        // dialog. Version 1 asks every time.
-        const bool remembers = ReadPortalProperty(*bus_, "version") >= RememberingVersion;
-        const std::string tokenPath = remembers ? RestoreTokenPath() : std::string();
-        DBusDictArg wanted{{"types", PointerDevice}};
-        if (remembers)
-            wanted.emplace_back("persist_mode", PersistUntilRevoked);
-        if (!SelectDevices(session, wanted, ReadRestoreToken(tokenPath), answer))
-            return nullptr;
-        // Absolute moves are given in the pixels of a monitor stream.
-        if (!Step(ScreenCastInterface, "SelectSources", {session, DBusDictArg{{"types", MonitorSource}, {"multiple", false}}},
-                  StepMilliseconds, answer))
-            return nullptr;
-        // Here the desktop shows its dialog and waits for the user.
-        if (!Step(RemoteDesktopInterface, "Start", {session, std::string(), DBusDictArg{}}, NoTimeout, answer))
-            return nullptr;
-        if (remembers)
-            KeepToken(tokenPath, answer.restoreToken);
-        if ((answer.devices & PointerDevice) == 0)
-            return Fail("the desktop did not grant the pointer");
-        if (!answer.stream)
-            return Fail("the desktop shared no monitor with a size");
-        auto eis = ConnectToEis();
-        auto way = std::make_unique<PortalPointerWay>(std::move(bus_), session_, answer.node, answer.size, std::move(eis));
-        session_.clear(); // the way closes it now
-        return way;
+        std::string sender = bus_.UniqueName().substr(1);
+        std::replace(sender.begin(), sender.end(), '.', '_');
+        requestPrefix_ = std::string(PortalPath) + "/request/" + sender + "/";
+        const std::string sessionToken = NewToken();
+        Request(RemoteDesktopInterface, "CreateSession", nullptr,
+                [sessionToken](sd_bus_message* m) { sd_bus_message_append(m, "{sv}", "session_handle_token", "s", sessionToken.c_str()); },
+                [this](const PortalAnswer& answer) {
+                    session_.handle = answer.sessionHandle;
+                    if (session_.handle.empty())
+                        return Failed("the desktop portal gave no session");
+                    SelectDevices(version_ >= RememberingVersion ? ReadRestoreToken(TokenPath()) : std::nullopt);
+                });
     }
 
-    ~PortalOpening()
+    ~PortalSessionStart()
     {
-        if (bus_ != nullptr && !session_.empty())
-            EndPortalSession(*bus_, session_);
+        if (!end_.Told())
+            ClosePortalSession(bus_, session_.handle);
     }
+
+    // When the step now waited for gives up (none while the dialog waits
+    // for the user): for a start before the window's loop runs.
+    std::optional<std::chrono::steady_clock::time_point> StepDeadline() const { return deadline_; }
+    void TimeUp() { Failed(std::string("the desktop portal failed at ") + method_ + ": no answer"); }
 
 private:
-    // The session's connection to the compositor's input server, where the
-    // portal offers one and libei is built in; else nullptr, and the
-    // pointer goes through the portal's Notify calls.
-    std::unique_ptr<EisPointer> ConnectToEis()
-    {
-#ifdef CLICKER_HAVE_LIBEI
-        if (ReadPortalProperty(*bus_, "version") < EisVersion)
-            return nullptr;
-        std::string error;
-        const DBusMessagePtr reply = bus_->Call(PortalService, PortalPath, RemoteDesktopInterface, "ConnectToEIS",
-                                                {DBusObjectPathArg{session_}, DBusDictArg{}}, DBusReplyMilliseconds, error);
-        // libdbus gives a descriptor of the caller's own, which libei takes over.
-        int fd = -1;
-        if (reply == nullptr || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID) || fd < 0)
-            return nullptr;
-        std::string why;
-        return EisPointer::Connect(fd, why);
-#else
-        return nullptr;
-#endif
-    }
-
-    std::nullptr_t Fail(const std::string& reason)
-    {
-        reason_ = reason;
-        return nullptr;
-    }
+    std::string TokenPath() const { return RestoreTokenPath(); }
 
     // A kept token the portal refuses (it checks its form) is dropped, and
     // the session asked for without it: the dialog comes back. One it
     // takes but no longer knows brings the dialog by itself.
-    bool SelectDevices(const DBusObjectPathArg& session, const DBusDictArg& devices, const std::optional<std::string>& token,
-                       PortalAnswer& answer)
+    void SelectDevices(const std::optional<std::string>& token)
     {
-        if (token) {
-            DBusDictArg offered = devices;
-            offered.emplace_back("restore_token", *token);
-            std::string error;
-            if (CallAndAwait(*bus_, RemoteDesktopInterface, "SelectDevices", {session, offered}, StepMilliseconds, answer, error) &&
-                answer.code == ResponseSuccess)
-                return true;
+        const bool remembers = version_ >= RememberingVersion;
+        const std::string handle = session_.handle;
+        Request(
+            RemoteDesktopInterface, "SelectDevices", [handle](sd_bus_message* m) { sd_bus_message_append(m, "o", handle.c_str()); },
+            [remembers, token](sd_bus_message* m) {
+                sd_bus_message_append(m, "{sv}", "types", "u", PointerDevice);
+                if (remembers)
+                    sd_bus_message_append(m, "{sv}", "persist_mode", "u", PersistUntilRevoked);
+                if (token)
+                    sd_bus_message_append(m, "{sv}", "restore_token", "s", token->c_str());
+            },
+            [this](const PortalAnswer&) { SelectSources(); }, token.has_value() ? [this] { SelectDevices(std::nullopt); } : std::function<void()>());
+    }
+
+    void SelectSources()
+    {
+        const std::string handle = session_.handle;
+        Request(
+            ScreenCastInterface, "SelectSources", [handle](sd_bus_message* m) { sd_bus_message_append(m, "o", handle.c_str()); },
+            [](sd_bus_message* m) {
+                sd_bus_message_append(m, "{sv}", "types", "u", MonitorSource);
+                sd_bus_message_append(m, "{sv}", "multiple", "b", 0);
+            },
+            [this](const PortalAnswer&) { Start(); });
+    }
+
+    // Here the desktop shows its dialog and waits for the user.
+    void Start()
+    {
+        const std::string handle = session_.handle;
+        dialog_ = true;
+        Request(
+            RemoteDesktopInterface, "Start", [handle](sd_bus_message* m) { sd_bus_message_append(m, "os", handle.c_str(), ""); }, nullptr,
+            [this](const PortalAnswer& answer) {
+                if (version_ >= RememberingVersion)
+                    KeepToken(TokenPath(), answer.restoreToken);
+                if ((answer.devices & PointerDevice) == 0)
+                    return Failed("the desktop did not grant the pointer");
+                if (!answer.stream)
+                    return Failed("the desktop shared no monitor with a size");
+                session_.node = answer.node;
+                session_.size = answer.size;
+                session_.position = answer.position;
+                ConnectToEis();
+            });
+    }
+
+    // The session's connection to the compositor's input server, where the
+    // portal offers one and libei is built in; else the pointer goes through
+    // the portal's Notify calls.
+    void ConnectToEis()
+    {
+        if (!EisPointerBuilt || version_ < EisVersion)
+            return ReadScale();
+        BusMessage call = bus_.NewCall(PortalService, PortalPath, RemoteDesktopInterface, "ConnectToEIS");
+        if (call != nullptr)
+            sd_bus_message_append(call.get(), "oa{sv}", session_.handle.c_str(), 0);
+        method_ = "ConnectToEIS";
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        call_ = bus_.Call(std::move(call), BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
+            int fd = -1;
+            // The descriptor is the reply's: the input server gets a copy.
+            if (!error && sd_bus_message_read(reply, "h", &fd) >= 0 && fd >= 0)
+                session_.eisFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            if (session_.eisFd >= 0)
+                return Finish();
+            ReadScale();
+        });
+    }
+
+    // The Notify calls take a point in the stream's physical pixels, and the
+    // portal tells the stream's size, not its scale: where GNOME's display
+    // settings are in sight (a program outside a sandbox), the scale of the
+    // logical monitor at the stream's place, else 1.
+    void ReadScale()
+    {
+        method_ = "GetCurrentState";
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        call_ = bus_.Call(bus_.NewCall("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
+                                       "GetCurrentState"),
+                          BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
+                              if (!error)
+                                  session_.scale = ScaleAt(reply, session_.position);
+                              Finish();
+                          });
+    }
+
+    // GetCurrentState's logical monitors, a(iiduba(ssss)a{sv}) after the
+    // serial and the physical ones: the scale of the one at `position`, else
+    // of the primary.
+    static double ScaleAt(sd_bus_message* m, const std::optional<ScreenPoint>& position)
+    {
+        double found = 0;
+        double primaryScale = 1;
+        std::uint32_t serial = 0;
+        if (sd_bus_message_read(m, "u", &serial) < 0 || sd_bus_message_skip(m, "a((ssss)a(siiddada{sv})a{sv})") < 0 ||
+            sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") <= 0)
+            return 1;
+        while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            double scale = 1;
+            std::uint32_t transform = 0;
+            int primary = 0;
+            if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &primary) < 0 ||
+                sd_bus_message_skip(m, "a(ssss)a{sv}") < 0 || sd_bus_message_exit_container(m) < 0)
+                return 1;
+            if (primary != 0 && scale > 0)
+                primaryScale = scale;
+            if (position && position->x == x && position->y == y && scale > 0)
+                found = scale;
         }
-        return Step(RemoteDesktopInterface, "SelectDevices", {session, devices}, StepMilliseconds, answer);
+        return found > 0 ? found : primaryScale;
     }
 
-    // The token of this grant replaces the one used up; without one (the
-    // user did not ask to be remembered) the old one is of no more use.
-    // Failing to keep it costs only the dialog at the next start.
-    static void KeepToken(const std::string& path, const std::string& token)
+    void Finish()
     {
-        std::string error;
-        if (token.empty())
-            ForgetRestoreToken(path);
-        else if (!WriteRestoreToken(path, token, error))
-            std::fprintf(stderr, "%s: the desktop's permission could not be kept, so it will ask again next time: %s\n",
-                         program_invocation_short_name, error.c_str());
+        deadline_.reset();
+        end_.Tell(true, session_, {});
     }
 
-    bool Step(const char* interface, const char* method, std::vector<DBusArg> args, int timeoutMs, PortalAnswer& answer)
+    // Calls `method` with the arguments of `before` and then the options
+    // of `options` and the handle token; `next` gets a successful answer.
+    // `declined`, when given, is tried instead of failing on a refusal (an
+    // error reply or an answer other than success).
+    void Request(const char* interface, const char* method, const Append& before, const Append& options,
+                 std::function<void(const PortalAnswer&)> next, std::function<void()> declined = nullptr)
     {
-        std::string error;
-        answer = {};
-        if (!CallAndAwait(*bus_, interface, method, std::move(args), timeoutMs, answer, error)) {
-            Fail(std::string("the desktop portal failed at ") + method + ": " + error);
-            return false;
+        const std::string token = NewToken();
+        method_ = method;
+        deadline_.reset();
+        if (!dialog_)
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        response_ = bus_.Listen(nullptr, (requestPrefix_ + token).c_str(), RequestInterface, "Response",
+                                [this, method, next = std::move(next), declined](sd_bus_message* m) {
+                                    PortalAnswer answer;
+                                    ReadResponse(m, answer);
+                                    if (answer.code == ResponseSuccess)
+                                        return next(answer);
+                                    if (declined)
+                                        return declined();
+                                    if (answer.code == ResponseCancelled)
+                                        return Failed("the desktop refused remote control of the pointer (the request was declined)");
+                                    Failed(std::string("the desktop portal ended the request at ") + method);
+                                });
+        BusMessage call = bus_.NewCall(PortalService, PortalPath, interface, method);
+        if (call != nullptr) {
+            if (before)
+                before(call.get());
+            sd_bus_message_open_container(call.get(), 'a', "{sv}");
+            if (options)
+                options(call.get());
+            sd_bus_message_append(call.get(), "{sv}", "handle_token", "s", token.c_str());
+            sd_bus_message_close_container(call.get());
         }
-        if (answer.code == ResponseSuccess)
-            return true;
-        if (answer.code == ResponseCancelled)
-            Fail("the desktop refused remote control of the pointer (the request was declined)");
-        else
-            Fail(std::string("the desktop portal ended the request at ") + method);
-        return false;
+        call_ = bus_.Call(std::move(call), BusReplyMilliseconds, [this, method, declined](sd_bus_message*, const BusError& error) {
+            if (!error)
+                return;
+            response_.reset();
+            if (declined)
+                return declined();
+            Failed(std::string("the desktop portal failed at ") + method + ": " + error.text);
+        });
     }
 
-    std::unique_ptr<PrivateBus> bus_;
-    std::string session_;
-    std::string& reason_;
+    void Failed(const std::string& reason)
+    {
+        if (end_.Told())
+            return;
+        deadline_.reset();
+        response_.reset();
+        ClosePortalSession(bus_, std::exchange(session_.handle, std::string()));
+        end_.Tell(false, {}, reason);
+    }
+
+    SessionBus& bus_;
+    std::uint32_t version_;
+    StartEnd<PortalSession> end_;
+    std::string requestPrefix_;
+    PortalSession session_;
+    BusSlot call_;
+    BusSlot response_;
+    const char* method_ = "";
+    bool dialog_ = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
-} // namespace
+// The pointer through the portal's Notify calls. The portal handles each
+// call on a thread of its own, so calls sent back to back can overtake one
+// another (seen here: a move arriving after the click meant for its point;
+// with only two in flight, a few in a thousand on portal 1.16): one call is
+// in flight at a time, the next sent when it is answered, from the event
+// loop. The portal has then passed it on, in order, to the desktop.
+class PortalNotify final : public PortalPointer {
+public:
+    using Refused = std::function<void(const PointerEvent& event, const BusError& error)>;
 
-PortalPointerWay::PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
-                                   std::unique_ptr<EisPointer> eis)
-    : bus_(std::move(bus)), session_(std::move(session)), stream_(stream), size_(size), eis_(std::move(eis))
-{
-    Watch();
-    // The compositor creates the session's pointer device with its first
-    // event, and a seat that had no pointer before (a headless or remote
-    // session) tells its windows only then: the first real event would
-    // reach nobody. A motion by nothing creates the device at once.
-    if (eis_ == nullptr)
-        Notify("NotifyPointerMotion", {0.0, 0.0});
-}
+    PortalNotify(SessionBus& bus, const PortalSession& session, Refused refused)
+        : bus_(bus), session_(session.handle), node_(session.node), scale_(session.scale), refused_(std::move(refused))
+    {
+        // The compositor creates the session's pointer device with its
+        // first event, and a seat that had no pointer before (a headless or
+        // remote session) tells its windows only then: the first real event
+        // would reach nobody. A motion by nothing creates the device at once.
+        Send({}, "NotifyPointerMotion", [](sd_bus_message* m) { return sd_bus_message_append(m, "dd", 0.0, 0.0); }, false);
+    }
 
-void PortalPointerWay::Watch()
+    ~PortalNotify() override { closing_ = true; }
+
+    // What waits goes out, a release above all: on the way out.
+    void Flush()
+    {
+        closing_ = true;
+        if (!handedOver_)
+            bus_.RunUntil([this] { return inFlight_ == nullptr && queue_.empty(); }, BusReplyMilliseconds);
+    }
+
+    std::optional<DeskLayout> Desk() const override { return std::nullopt; }
+
+    bool MoveTo(const PointerTarget& target) override
+    {
+        const std::uint32_t node = node_;
+        // The stream's physical pixels: the pixel's own corner.
+        const double x = target.x * scale_;
+        const double y = target.y * scale_;
+        Send({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute",
+             [node, x, y](sd_bus_message* m) { return sd_bus_message_append(m, "udd", node, x, y); });
+        return true;
+    }
+
+    bool Button(std::uint32_t code, bool press) override
+    {
+        Send({PointerEvent::Kind::Button, {}, code, press}, "NotifyPointerButton", [code, press](sd_bus_message* m) {
+            return sd_bus_message_append(m, "iu", static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0));
+        });
+        return true;
+    }
+
+    // The session is being replaced: once the call in flight is answered,
+    // it (if refused) and every event not yet sent go to `keep`, in order.
+    void HandOver(std::function<void(const PointerEvent&)> keep)
+    {
+        handedOver_ = true;
+        keep_ = std::move(keep);
+        if (inFlight_ == nullptr)
+            GiveBack();
+    }
+
+private:
+    struct Queued {
+        PointerEvent event;
+        BusMessage call;
+        bool counts;
+    };
+
+    void Send(const PointerEvent& event, const char* method, const std::function<int(sd_bus_message*)>& append, bool counts = true)
+    {
+        BusMessage call = bus_.NewCall(PortalService, PortalPath, RemoteDesktopInterface, method);
+        if (call != nullptr && (sd_bus_message_append(call.get(), "oa{sv}", session_.c_str(), 0) < 0 || append(call.get()) < 0))
+            call.reset();
+        queue_.push_back({event, std::move(call), counts});
+        if (inFlight_ == nullptr && !handedOver_)
+            SendNext();
+    }
+
+    void SendNext()
+    {
+        if (queue_.empty())
+            return;
+        Queued next = std::move(queue_.front());
+        queue_.pop_front();
+        const PointerEvent event = next.event;
+        const bool counts = next.counts;
+        inFlight_ = bus_.Call(std::move(next.call), BusReplyMilliseconds, [this, event, counts](sd_bus_message*, const BusError& error) {
+            inFlight_.reset();
+            if (error && counts && !closing_) {
+                if (handedOver_)
+                    keep_(event);
+                else
+                    refused_(event, error);
+            }
+            if (handedOver_)
+                GiveBack();
+            else
+                SendNext();
+        });
+    }
+
+    void GiveBack()
+    {
+        while (!queue_.empty()) {
+            const Queued next = std::move(queue_.front());
+            queue_.pop_front();
+            if (next.counts)
+                keep_(next.event);
+        }
+    }
+
+    SessionBus& bus_;
+    std::string session_;
+    std::uint32_t node_;
+    double scale_;
+    Refused refused_;
+    std::deque<Queued> queue_;
+    BusSlot inFlight_;
+    bool handedOver_ = false;
+    bool closing_ = false;
+    std::function<void(const PointerEvent&)> keep_;
+};
+
+PortalPointerWay::PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSession session, std::uint32_t version)
+    : bus_(std::move(bus)),
+      version_(version),
+      renewal_(
+          [this] {
+              EndReplaced();
+              Resume();
+          },
+          [this] {
+              Fail("the desktop's monitors changed and no new remote-control session started within " +
+                   std::to_string(SessionRenewalMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
+          })
 {
-    // The user may stop the sharing from the desktop's indicator, the
-    // desktop may end it, and the portal may go away (a restart): each ends
-    // the session.
-    std::string error;
-    bus_->AddMatch(DBusSignalRule(SessionInterface, "Closed", session_), error);
+    const char* const goneLine = "the desktop portal went away, and the remote-control session with it; press Stat to ask again";
+    // The portal may go away (a restart), ending the session.
+    portalGone_ = bus_->Listen("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                               [this, goneLine](sd_bus_message* m) {
+                                   const char* name = nullptr;
+                                   const char* from = nullptr;
+                                   const char* to = nullptr;
+                                   if (sd_bus_message_read(m, "sss", &name, &from, &to) >= 0 && std::strcmp(name, PortalService) == 0 &&
+                                       *to == '\0')
+                                       Fail(goneLine);
+                               });
+    bus_->OnDisconnected([this, goneLine] { Fail(goneLine); });
     // Mutter keeps the input server's pointer when a monitor is only
     // scaled, with regions that no longer hold, and the Notify calls'
     // stream stops taking events when the monitors change; where GNOME's
     // display settings are in sight (a program outside a sandbox), their
     // change renews the session.
-    bus_->AddMatch(MonitorsChangedRule(), error);
-    bus_->OnMessage([this](DBusMessage* message) {
-        if (IsDBusSignal(message, SessionInterface, "Closed", session_.c_str()))
-            Lost("the desktop closed the remote-control session; press Stat to ask it again");
-        else if (PortalLeft(message))
-            Lost("the desktop portal went away, and the remote-control session with it; press Stat to ask again");
-        else if (IsMonitorsChanged(message)) {
-            renewWanted_ = true;
-            RenewSoon();
-        }
-    });
-#ifdef CLICKER_HAVE_LIBEI
-    if (eis_ == nullptr)
-        return;
-    eis_->OnLost([this](const std::string& reason) { Lost(reason); });
-    // Renewed at once rather than with the next record: the new session's
-    // pointer is new to the desktop's windows, and events sent at once after
-    // it appears reach no window. Not from inside the connection's own
-    // handler, which the renewal replaces.
-    eis_->OnWithdrawn([this] { RenewSoon(); });
-#endif
+    monitorsChanged_ = ListenForMonitorsChanged(*bus_, [this] { RenewSession(); });
+    Take(std::move(session));
 }
 
-void PortalPointerWay::Renew()
+void PortalPointerWay::Take(PortalSession session)
 {
-    std::string reason;
-    renewWanted_ = false;
-    renewing_ = true;
-    std::unique_ptr<PortalPointerWay> next = PortalOpening(reason).Open();
-    renewing_ = false;
-    if (next == nullptr) {
-        DropHeldButtons();
-        Lost("the desktop's monitors changed and a new remote-control session could not start" +
-             (reason.empty() ? std::string() : ": " + reason));
+    session_ = std::move(session);
+    // The user may stop the sharing from the desktop's indicator, and the
+    // desktop may end it.
+    closed_ = bus_->Listen(nullptr, session_.handle.c_str(), SessionInterface, "Closed", [this](sd_bus_message*) {
+        Fail("the desktop closed the remote-control session; press Stat to ask it again");
+    });
+    pointer_.reset();
+    // What a pointer that a renewal replaced still tells is not heard.
+    const unsigned generation = ++pointerGeneration_;
+    if (session_.eisFd >= 0) {
+        std::string why;
+        pointer_ = OpenEisPointer(std::exchange(session_.eisFd, -1),
+                                  {[this, generation](const std::string& reason) {
+                                       if (generation == pointerGeneration_)
+                                           Fail(reason);
+                                   },
+                                   // Renewed at once rather than with the next record. Not from
+                                   // inside the connection's own handler, which the renewal
+                                   // replaces.
+                                   [this, generation] {
+                                       QTimer::singleShot(0, &context_, [this, generation] {
+                                           if (generation == pointerGeneration_)
+                                               RenewSession();
+                                       });
+                                   }},
+                                  why);
+    }
+    if (pointer_ == nullptr)
+        pointer_ = std::make_unique<PortalNotify>(*bus_, session_, [this](const PointerEvent& event, const BusError& error) {
+            KeepAgain(event);
+            if (Renewing())
+                return;
+            // A session the desktop has closed refuses the calls that
+            // follow; its Closed signal, already on the way, names the cause
+            // better, so this reason is given only if none has come by the
+            // next turn of the loop. Nothing more is sent to it meanwhile.
+            Renew();
+            if (auto* notify = dynamic_cast<PortalNotify*>(pointer_.get()))
+                notify->HandOver([this](const PointerEvent& kept) { KeepAgain(kept); });
+            QTimer::singleShot(0, &context_, [this, reason = "the desktop portal refused a pointer event: " + error.text] {
+                if (starting_ == nullptr)
+                    Fail(reason);
+            });
+        });
+}
+
+void PortalPointerWay::RenewSession()
+{
+    Renew();
+    renewal_.Begin();
+    if (starting_ != nullptr) {
+        startAgain_ = true;
         return;
     }
-    // The old session's end is no longer heard; the new one is served on
-    // the connection that started it.
-    bus_->OnMessage(nullptr);
-    eis_.reset();
-    EndPortalSession(*bus_, session_);
-    next->bus_->OnMessage(nullptr);
-    bus_ = std::move(next->bus_);
-    session_ = std::exchange(next->session_, std::string());
-    stream_ = next->stream_;
-    size_ = next->size_;
-    eis_ = std::move(next->eis_);
-    Watch();
-    SendHeldButtons();
-    // A change told while this session started may have come after it.
-    if (renewWanted_)
-        RenewSoon();
+    QTimer::singleShot(0, &context_, [this] {
+        if (starting_ == nullptr && Renewing())
+            StartNext();
+    });
+}
+
+void PortalPointerWay::StartNext()
+{
+    // The old session's end is no longer heard; what its Notify calls did
+    // not carry goes to the new one.
+    closed_.reset();
+    if (auto* notify = dynamic_cast<PortalNotify*>(pointer_.get()))
+        notify->HandOver([this](const PointerEvent& event) { KeepAgain(event); });
+    startAgain_ = false;
+    starting_ = std::make_unique<PortalSessionStart>(*bus_, version_, [this](bool started, const PortalSession& next, const std::string& reason) {
+        QTimer::singleShot(0, &context_, [this, started, next, reason] {
+            starting_.reset();
+            if (!started)
+                return Fail("the desktop's monitors changed and a new remote-control session could not start" +
+                            (reason.empty() ? std::string() : ": " + reason));
+            // The old session ends once the new one serves (Resume): while
+            // both are there the seat keeps a pointer, and the desktop's
+            // windows the pointer's focus; a seat left without one makes
+            // them take up the new pointer anew, and its first events reach
+            // none of them.
+            if (ended_.handle.empty()) {
+                ended_.handle = session_.handle;
+                endedPointer_ = std::move(pointer_);
+            } else {
+                ClosePortalSession(*bus_, session_.handle);
+            }
+            Take(next);
+            if (startAgain_) {
+                StartNext();
+                return;
+            }
+            renewal_.NewSessionUp();
+        });
+    });
+}
+
+void PortalPointerWay::EndReplaced()
+{
+    endedPointer_.reset();
+    ClosePortalSession(*bus_, std::exchange(ended_.handle, std::string()));
+}
+
+void PortalPointerWay::Fail(std::string reason)
+{
+    renewal_.Stop();
+    starting_.reset();
+    closed_.reset();
+    EndReplaced();
+    Lost(reason);
 }
 
 PortalPointerWay::~PortalPointerWay()
 {
-    eis_.reset();
-    // A way whose session another took over has nothing to end.
-    if (bus_ == nullptr)
-        return;
-    bus_->OnMessage(nullptr);
-    EndPortalSession(*bus_, session_);
-}
-
-// The portal handles each call on a thread of its own, so calls sent
-// back to back can overtake one another (seen here: a move arriving after the
-// click meant for its point; with only two in flight, a few in a thousand
-// on portal 1.16). Each waits for its answer: the portal has then passed
-// it on, in order, to the desktop.
-bool PortalPointerWay::Notify(const char* method, std::vector<DBusArg> args)
-{
-    args.insert(args.begin(), DBusDictArg{});
-    args.insert(args.begin(), DBusObjectPathArg{session_});
-    std::string error;
-    if (bus_->Call(PortalService, PortalPath, RemoteDesktopInterface, method, args, DBusReplyMilliseconds, error) != nullptr)
-        return true;
-    // A session the desktop has closed refuses the calls that follow; its
-    // Closed signal, already on the way, names the cause better, so this
-    // reason is given only if none has come by the next turn of the loop.
-    QTimer::singleShot(0, &lossContext_, [this, reason = "the desktop portal refused a pointer event: " + error] { Lost(reason); });
-    return false;
+    // Nothing is told from here on: the way is being replaced or the
+    // program ends.
+    OnLost(nullptr);
+    portalGone_.reset();
+    monitorsChanged_.reset();
+    bus_->OnDisconnected(nullptr);
+    starting_.reset();
+    if (auto* notify = dynamic_cast<PortalNotify*>(pointer_.get()); notify != nullptr && !Told())
+        notify->Flush();
+    pointer_.reset();
+    closed_.reset();
+    EndReplaced();
+    ClosePortalSession(*bus_, session_.handle);
 }
 
 DeskLayout PortalPointerWay::ReadDesk()
 {
-    return eis_ != nullptr ? eis_->Desk() : DeskOfOneMonitor(size_);
-}
-
-void PortalPointerWay::BeginRecord()
-{
-    if (renewing_)
-        return;
-    if (eis_ != nullptr)
-        eis_->Dispatch();
-    RenewIfWanted();
-}
-
-void PortalPointerWay::RenewSoon()
-{
-    QTimer::singleShot(0, &lossContext_, [this] { RenewIfWanted(); });
-}
-
-void PortalPointerWay::RenewIfWanted()
-{
-    if (!renewing_ && (renewWanted_ || (eis_ != nullptr && eis_->Withdrawn())))
-        Renew();
+    if (pointer_ != nullptr)
+        if (std::optional<DeskLayout> desk = pointer_->Desk())
+            return *desk;
+    // The monitor in logical pixels, as a Wayland client counts them.
+    return DeskOfOneMonitor({static_cast<int>(std::lround(session_.size.width / session_.scale)),
+                             static_cast<int>(std::lround(session_.size.height / session_.scale))});
 }
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
-    if (renewing_)
-        return true;
-    if (eis_ != nullptr)
-        return eis_->MoveTo(target.x, target.y);
-    return Notify("NotifyPointerMotionAbsolute", {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+    return pointer_->MoveTo(target);
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
-    if (renewing_) {
-        HoldButton(code, press);
-        return true;
-    }
-    if (eis_ != nullptr)
-        return eis_->Button(code, press);
-    return Notify("NotifyPointerButton", {static_cast<std::int32_t>(code), static_cast<std::uint32_t>(press ? 1 : 0)});
+    return pointer_->Button(code, press);
 }
 
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
 {
-    reason.clear();
-    return PortalOpening(reason).Open();
+    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(PortalService, reason);
+    if (bus == nullptr)
+        return nullptr;
+    const std::uint32_t devices = ReadPortalProperty(*bus, "AvailableDeviceTypes");
+    if (devices == 0) {
+        reason = "the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
+                 "this desktop's portal backend lacks it";
+        return nullptr;
+    }
+    if ((devices & PointerDevice) == 0) {
+        reason = "the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer";
+        return nullptr;
+    }
+    // From version 2 on, the portal can remember the user's grant: its
+    // token from the last start then opens the session without the dialog.
+    // Version 1 asks every time.
+    const std::uint32_t version = ReadPortalProperty(*bus, "version");
+    bool finished = false;
+    bool started = false;
+    PortalSession session;
+    auto start = std::make_unique<PortalSessionStart>(*bus, version, [&](bool ok, const PortalSession& opened, const std::string& why) {
+        finished = true;
+        started = ok;
+        session = opened;
+        reason = why;
+    });
+    // The window's loop does not run yet: the steps' time limits are kept
+    // here, a slice at a time.
+    constexpr int SliceMilliseconds = 250;
+    while (!finished && bus->Connected()) {
+        bus->RunUntil([&] { return finished; }, SliceMilliseconds);
+        const auto deadline = start->StepDeadline();
+        if (!finished && deadline && std::chrono::steady_clock::now() > *deadline)
+            start->TimeUp();
+    }
+    start.reset();
+    if (!finished)
+        reason = "the desktop portal failed: the session bus went away";
+    if (!started)
+        return nullptr;
+    return std::make_unique<PortalPointerWay>(std::move(bus), std::move(session), version);
 }
-

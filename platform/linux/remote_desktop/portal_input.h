@@ -3,75 +3,114 @@
 // (org.freedesktop.portal.RemoteDesktop), which every Wayland desktop with
 // xdg-desktop-portal offers. The desktop asks the user in its own dialog,
 // at every start unless the user chose to be remembered (portals of
-// RemoteDesktop version 2 and later: restore_token.h); absolute moves need a screen-cast stream of one monitor, chosen
-// there too, whose pixels X and Y then count in. The portal ends the session
-// when this program leaves the bus.
+// RemoteDesktop version 2 and later: restore_token.h); absolute moves need a
+// screen-cast stream of one monitor, chosen there too, whose pixels X and Y
+// then count in. The portal ends the session when this program leaves the
+// bus. The pointer goes through the portal's Notify calls, or through the
+// compositor's input server where the portal hands one out (ConnectToEIS,
+// eis_pointer.h); either is a PortalPointer.
 
 #include <QObject>
+#include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/linux/linux_pointer.h"
-#include "platform/linux/remote_desktop/private_bus.h"
+#include "platform/linux/remote_desktop/session_bus.h"
 
-class EisPointer;
+// What carries a portal session's pointer.
+class PortalPointer {
+public:
+    virtual ~PortalPointer() = default;
+    // The monitors, else nothing (the way then knows the shared stream's).
+    virtual std::optional<DeskLayout> Desk() const = 0;
+    // Hands the event on; false when it is refused at once.
+    virtual bool MoveTo(const PointerTarget& target) = 0;
+    virtual bool Button(std::uint32_t code, bool press) = 0;
+};
+
+// The compositor's input server through the portal (eis_pointer.cpp, built
+// where libei is; no_eis_pointer.cpp elsewhere, where the portal's Notify
+// calls carry the pointer).
+struct EisEvents {
+    // The server ended the connection, or left the pointer paused.
+    std::function<void(const std::string& reason)> lost;
+    // The server withdrew the pointer (Mutter does when the monitors change).
+    std::function<void()> withdrawn;
+};
+extern const bool EisPointerBuilt;
+// Takes over `fd` and waits (a few seconds at most) for the server's
+// pointer; nullptr with a one-line reason when it gives none.
+std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::string& reason);
+
+// What a session start gives the way.
+struct PortalSession {
+    std::string handle;
+    std::uint32_t node = 0;
+    // The stream's size in its own (physical) pixels, and where its monitor
+    // lies on the desk (in logical pixels), as the portal tells them.
+    ScreenSize size;
+    std::optional<ScreenPoint> position;
+    // The monitor's scale, where GNOME's display settings are in sight
+    // (the portal tells none): the Notify calls take physical pixels.
+    double scale = 1;
+    int eisFd = -1;
+};
+
+class PortalSessionStart;
 
 class PortalPointerWay final : public PointerWay {
 public:
     // Takes over a started session on the bus connection that started it
-    // (the portal serves a session to that connection only) and the node of
-    // its monitor stream, and the session's connection to the compositor's
-    // input server where the portal gave one (ConnectToEIS), through which
-    // the pointer then goes.
-    PortalPointerWay(std::unique_ptr<PrivateBus> bus, std::string session, std::uint32_t stream, ScreenSize size,
-                     std::unique_ptr<EisPointer> eis);
+    // (the portal serves a session to that connection only).
+    PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSession session, std::uint32_t version);
     ~PortalPointerWay() override;
     PortalPointerWay(const PortalPointerWay&) = delete;
     PortalPointerWay& operator=(const PortalPointerWay&) = delete;
 
     // The input server's regions, else the shared monitor as the portal
-    // gave it at the start: the portal tells no change of it.
+    // gave it at the session's start.
     DeskLayout ReadDesk() override;
     bool MoveTo(const PointerTarget& target) override;
     bool Button(std::uint32_t code, bool press) override;
-    void BeginRecord() override;
 
 private:
-    // Calls `method` on the session with empty options before `args`.
-    // False when the portal answered with an error or not at all: the
-    // session no longer serves, and the way is lost.
-    bool Notify(const char* method, std::vector<DBusArg> args);
-    // Listens for the end of session_, and of its input connection, and
-    // for GNOME's monitor changes.
-    void Watch();
-    // The input server withdrew the pointer when the monitors changed
-    // (Mutter 48 gives no successor), or GNOME's monitors changed: a new
-    // session, through the kept grant (no dialog), gives a new pointer on
-    // the monitors as they are now.
-    void Renew();
-    void RenewSoon();
-    void RenewIfWanted();
+    void Take(PortalSession session);
+    // GNOME's monitors changed, or the input server withdrew the pointer:
+    // a new session, through the kept grant (no dialog), gives a new pointer
+    // on the monitors as they are now. The events wait for it.
+    void RenewSession();
+    void StartNext();
+    // The session a renewal replaced ends, with its pointer.
+    void EndReplaced();
+    void Fail(std::string reason);
 
-    std::unique_ptr<PrivateBus> bus_;
-    std::string session_;
-    std::uint32_t stream_;
-    ScreenSize size_;
-    std::unique_ptr<EisPointer> eis_;
-    // What a deferred loss report is tied to: it goes with the way.
-    QObject lossContext_;
-    // While a new session starts, in an event loop where a running click's
-    // timer may fire: its moves have nowhere to go and are dropped, its
-    // buttons are held until the new session is up.
-    bool renewing_ = false;
-    bool renewWanted_ = false;
+    std::unique_ptr<SessionBus> bus_;
+    PortalSession session_;
+    std::uint32_t version_;
+    std::unique_ptr<PortalPointer> pointer_;
+    // The session a renewal replaces, until the new one serves.
+    PortalSession ended_;
+    std::unique_ptr<PortalPointer> endedPointer_;
+    unsigned pointerGeneration_ = 0;
+    BusSlot closed_;
+    BusSlot portalGone_;
+    BusSlot monitorsChanged_;
+    std::unique_ptr<PortalSessionStart> starting_;
+    bool startAgain_ = false;
+    RenewalTimes renewal_;
+    // What deferred reports and starts are tied to: they go with the way.
+    QObject context_;
 };
 
 // Asks the desktop for a pointer and a monitor stream, and waits for the
-// user's answer. On failure returns nullptr with a one-line reason, fit to
-// print, in `reason` (the user's refusal, a portal without remote control,
-// a step that failed), or with `reason` empty when the session bus has no
-// portal: this way does not apply. Needs the program's Qt application
-// object.
+// user's answer (before the window's loop runs). On failure returns nullptr
+// with a one-line reason, fit to print, in `reason` (the user's refusal, a
+// portal without remote control, a step that failed), or with `reason`
+// empty when the session bus has no portal: this way does not apply. Needs
+// the program's Qt application object.
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);

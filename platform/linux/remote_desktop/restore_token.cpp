@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_program_name.h"
+
 namespace {
 
 // This program's folder in the state folder, and the file in it.
-constexpr char StateFolder[] = "Project1";
+constexpr const char* StateFolder = LinuxProgramName;
 constexpr char TokenFile[] = "portal-restore-token";
 
 std::string Env(const char* name)

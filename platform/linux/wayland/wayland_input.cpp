@@ -13,9 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "fake-input-client-protocol.h"
@@ -70,60 +67,6 @@ wl_display* ConnectWaylandDisplay(std::string& reason)
         failure.found = S_ISSOCK(found.st_mode) ? SocketPath::Socket : SocketPath::NotASocket;
     reason = WaylandUnreachable(failure);
     return nullptr;
-}
-
-std::string ExecutablePath()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("Project1");
-}
-
-// The desktop entry that names this program, looked for where KWin finds
-// them (the user's applications folder, then the system's); else where the
-// user would put one.
-KdeEntryFacts FindDesktopEntry()
-{
-    KdeEntryFacts facts;
-    facts.program = program_invocation_short_name;
-    facts.executable = ExecutablePath();
-    const std::string home = Environment("HOME");
-    std::string dataHome = Environment("XDG_DATA_HOME");
-    if (dataHome.empty())
-        dataHome = home + "/.local/share";
-    std::string dataDirs = Environment("XDG_DATA_DIRS");
-    if (dataDirs.empty())
-        dataDirs = "/usr/local/share:/usr/share";
-    facts.entryPath = dataHome + "/applications/" + facts.program + ".desktop";
-    std::vector<std::string> folders{dataHome + "/applications"};
-    for (std::size_t start = 0; start <= dataDirs.size();) {
-        const std::size_t end = std::min(dataDirs.find(':', start), dataDirs.size());
-        if (end > start)
-            folders.push_back(dataDirs.substr(start, end - start) + "/applications");
-        start = end + 1;
-    }
-    std::error_code error;
-    for (const std::string& folder : folders) {
-        for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
-            if (file.path().extension() != ".desktop")
-                continue;
-            std::ifstream in(file.path());
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::string exec;
-            const DesktopEntry entry = JudgeDesktopEntry(text, facts.executable, exec);
-            // An entry of this program's name that runs another one is
-            // worth telling of, unless a later one names this program.
-            const bool ours = entry == DesktopEntry::NoFakeInput || entry == DesktopEntry::AsksForFakeInput;
-            if (ours || (entry == DesktopEntry::OtherProgram && file.path().stem() == facts.program && facts.entry == DesktopEntry::Missing)) {
-                facts.entry = entry;
-                facts.entryPath = file.path().string();
-                facts.entryExec = exec;
-                if (ours)
-                    return facts;
-            }
-        }
-    }
-    return facts;
 }
 
 // One wl_output and what is known of its place.
@@ -519,26 +462,6 @@ WlrAbsoluteMotion WlrMotionOf(const PointerTarget& target)
     const auto quarter = [](int pixel) { return static_cast<std::uint32_t>(Parts * std::max(pixel, 0) + 1); };
     const auto extent = [](int size) { return static_cast<std::uint32_t>(Parts * std::max(size, 1)); };
     return {quarter(target.x - target.area.x), quarter(target.y - target.area.y), extent(target.area.width), extent(target.area.height)};
-}
-
-int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs)
-{
-    int best = -1;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const MonitorRect& r = outputs[i];
-        if (r.width <= 0 || r.height <= 0)
-            continue;
-        if (r.x == 0 && r.y == 0)
-            return static_cast<int>(i);
-        if (best < 0) {
-            best = static_cast<int>(i);
-            continue;
-        }
-        const MonitorRect& b = outputs[static_cast<std::size_t>(best)];
-        if (r.x < b.x || (r.x == b.x && r.y < b.y))
-            best = static_cast<int>(i);
-    }
-    return best;
 }
 
 std::unique_ptr<PointerWay> OpenWlrVirtualPointerWay(std::string& reason)

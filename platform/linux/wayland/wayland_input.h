@@ -12,11 +12,6 @@
 
 #include "platform/linux/linux_pointer.h"
 
-// The output that X and Y count from. Wayland has no primary output: it is
-// the one whose top-left corner is the origin of the compositor's space,
-// else the one nearest the top-left (the topmost of the leftmost). Returns
-// its index, or -1 when there is no output with an area.
-int PrimaryOutputIndex(const std::vector<MonitorRect>& outputs);
 
 // A wlroots virtual pointer's absolute motion: the position (x, y) out of
 // (xExtent, yExtent), which the compositor spreads over the pointer's area.

@@ -17,10 +17,7 @@ build=$1
 backend_log=$SYSTEM_TEST_TMP/backend.log
 answer=$SYSTEM_TEST_TMP/answer
 
-use_own_runtime_dir
-start_session_bus desktop
-start_pipewire
-start_mutter 1920x1080 --xwayland
+start_compositor mutter 1920x1080
 # The program's bus: no Mutter service there, and at first no portal either.
 start_session_bus portal
 run_program

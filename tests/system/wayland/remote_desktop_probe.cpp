@@ -6,13 +6,16 @@
 //     move X Y        the program's move (ProbeMove)
 //     click CODE      MouseButtonDown(CODE), MouseButtonUp(CODE); CODE left,
 //                     right, middle or a number
-//     wait MS         a pause, so that the compositor catches up
+//     wait MS         a pause, so that the compositor catches up; the Qt
+//                     loop runs meanwhile
 //
 // Where the pointer went is seen by a window under it, not here: these
 // services cannot read the pointer back. Exits 1 with the service's one-line
 // reason when the session cannot be had.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +24,6 @@
 #include <string>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux/linux_clock.h"
 #include "platform/linux/remote_desktop/mutter_input.h"
 #include "platform/linux/remote_desktop/portal_input.h"
 #include "tests/system/probe_commands.h"
@@ -57,7 +59,12 @@ bool Run(InputServices& services, int argc, char** argv)
         } else if (step == "click" && i + 1 < argc && ProbeClicks("remote_desktop_probe", 1, argv + i + 1)) {
             i += 1;
         } else if (step == "wait" && i + 1 < argc && ParseProbeNumber(argv[i + 1], 0, 60000, a)) {
-            SleepMilliseconds(static_cast<std::uint32_t>(a));
+            // The program's loop runs meanwhile, as the window's would: the
+            // bus's answers are read and what waits for them goes out.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < a)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(a - waited.elapsed()));
             i += 1;
         } else {
             std::fprintf(stderr, "remote_desktop_probe: bad step '%s'\n", argv[i]);

@@ -1,9 +1,15 @@
 // A desktop portal backend for the tests: the remote-desktop and screen-cast
 // halves that xdg-desktop-portal hands its requests to. It grants every
-// request, except that at the consent step (Start) it answers as a user who
-// said no while the file given with --answer says "refuse". While that
-// file says "close", it ends the session it granted last, as a user who stops
-// the sharing from the desktop's indicator (the line "Closed by the desktop").
+// request, except as the words in the file given with --answer say: with
+// "refuse" it answers the consent step (Start) as a user who said no; with
+// "hold" it answers Start only once the file no longer says so, as a desktop
+// slow to set up a session (the line "Start held", and "Start" once
+// answered);
+// with "close" it ends the session it granted last, as a user who stops
+// the sharing from the desktop's indicator (the line "Closed by the
+// desktop"); "change" tells once of a change of monitors, as GNOME's
+// display settings do (MonitorsChanged, the line "Monitors changed"), which
+// ends no session here.
 // It shares one monitor of the given size, and logs each call it gets, one
 // line each, flushed at once:
 //
@@ -39,6 +45,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <ctime>
 
 namespace {
@@ -116,7 +124,11 @@ public:
             clicks_.open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
         closer_.setInterval(100);
-        QObject::connect(&closer_, &QTimer::timeout, [this] { CloseWhenAsked(); });
+        QObject::connect(&closer_, &QTimer::timeout, [this] {
+            CloseWhenAsked();
+            ChangeWhenAsked();
+            AnswerHeldStarts();
+        });
         closer_.start();
     }
 
@@ -131,7 +143,12 @@ public:
             reply = PropertiesReply(member, args);
         else if (message.interface() == Introspectable)
             reply = {QStringLiteral("<node/>")};
-        else
+        else if (member == QLatin1String("Start") && Answer("hold")) {
+            message.setDelayedReply(true);
+            held_.push_back({message, connection});
+            Log(QStringLiteral("Start held"));
+            return true;
+        } else
             reply = PortalReply(member, args);
         connection.send(message.createReply(reply));
         return true;
@@ -157,11 +174,33 @@ private:
         return {QVariant::fromValue(QDBusVariant(properties.value(args.value(1).toString())))};
     }
 
-    // What the --answer file says now.
+    // Whether the --answer file says `word` now.
     bool Answer(const char* word) const
     {
         QFile answer(options_.answer);
-        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == QByteArray(word);
+        return !options_.answer.isEmpty() && answer.open(QIODevice::ReadOnly) &&
+               answer.readAll().simplified().split(' ').contains(QByteArray(word));
+    }
+
+    void AnswerHeldStarts()
+    {
+        if (Answer("hold"))
+            return;
+        for (const auto& [message, connection] : held_)
+            QDBusConnection(connection).send(message.createReply(PortalReply(QStringLiteral("Start"), message.arguments())));
+        held_.clear();
+    }
+
+    // Once for each time the file comes to say "change".
+    void ChangeWhenAsked()
+    {
+        const bool asked = Answer("change");
+        if (asked && !changed_) {
+            QDBusConnection::sessionBus().send(QDBusMessage::createSignal(
+                QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("MonitorsChanged")));
+            Log(QStringLiteral("Monitors changed"));
+        }
+        changed_ = asked;
     }
 
     bool Refusing() const { return Answer("refuse"); }
@@ -268,6 +307,8 @@ private:
     Options options_;
     QFile& log_;
     QTimer closer_;
+    bool changed_ = false;
+    std::vector<std::pair<QDBusMessage, QDBusConnection>> held_;
     QString granted_; // the session handle of the last grant, until closed
     QFile clicks_;
     double lastX_ = 0;

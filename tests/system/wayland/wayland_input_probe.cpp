@@ -101,11 +101,17 @@ int Hold(InputServices& services)
         pause();
 }
 
+std::unique_ptr<LinuxPointerInput> Open(std::string& reason)
+{
+    auto way = OpenLinuxInputWay(reason);
+    return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunProbe(Tool, argc, argv, OpenLinuxInputServices, [](InputServices& services) {
+    return RunProbe(Tool, argc, argv, Open, [](InputServices& services) {
         return std::vector<ProbeCommand>{
             {"move", "X Y...", [&services](int count, char** args) { return Move(services, count, args); }},
             {"click", "CODE...", [&services](int count, char** args) { return Click(services, count, args); }},

@@ -89,7 +89,7 @@ int Buttons(LinuxPointerInput& services, int count, char** args)
         }
         buttons.push_back(static_cast<unsigned int>(button));
     }
-    auto& way = dynamic_cast<X11PointerWay&>(services.Way());
+    auto& way = dynamic_cast<X11PointerWay&>(*services.Way());
     for (const unsigned int button : buttons) {
         for (const bool press : {true, false}) {
             way.BeginRecord();
@@ -103,7 +103,7 @@ int Buttons(LinuxPointerInput& services, int count, char** args)
 
 int Monitor(LinuxPointerInput& services)
 {
-    const MonitorRect m = services.Way().ReadDesk().primary;
+    const MonitorRect m = services.Way()->ReadDesk().primary;
     std::printf("%d %d %d %d\n", m.x, m.y, m.width, m.height);
     return 0;
 }

@@ -88,11 +88,12 @@ TEST(LinuxInputChoice, TheWayOpenedIsTheOneTheRecordsGoTo)
     Tried.clear();
     std::string reason;
     const InputWay ways[] = {{NotThisSession, SessionKind::X11, "A"}, {Serves, SessionKind::X11, "B"}};
-    const auto services = OpenFirstInputWay(ways, SessionKind::X11, "the session", reason);
-    ASSERT_NE(services, nullptr);
+    auto way = OpenFirstInputWay(ways, SessionKind::X11, "the session", reason);
+    ASSERT_NE(way, nullptr);
+    LinuxPointerInput services(std::move(way));
     MouseRecord press;
     press.dwFlags = MOUSE_LEFTDOWN;
-    services->SendMouseInput(press);
+    services.SendMouseInput(press);
     const std::vector<std::string> want{"not this session", "serves", "begin", "press 272", "send"};
     EXPECT_EQ(Tried, want);
 }

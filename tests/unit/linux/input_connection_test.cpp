@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/SIMouseKeyboard.h"
-#include "platform/linux/linux_input_connection.h"
+#include "platform/linux/linux_pointer.h"
 #include "tests/unit/linux/recording_way.h"
 
 namespace {
@@ -40,8 +40,7 @@ struct World {
     std::vector<bool> firstEndedAtOpen;
     std::vector<std::string> lost;
 
-    LinuxInputConnection connection{std::make_unique<LinuxPointerInput>(std::unique_ptr<PointerWay>(first)),
-                                    [this](std::string& reason) -> std::unique_ptr<LinuxPointerInput> {
+    LinuxPointerInput connection{std::unique_ptr<PointerWay>(first), [this](std::string& reason) -> std::unique_ptr<PointerWay> {
                                         ++opens;
                                         firstEndedAtOpen.push_back(firstEnded);
                                         if (!refusal.empty()) {
@@ -49,7 +48,7 @@ struct World {
                                             return nullptr;
                                         }
                                         second = new LosableWay(calls, secondEnded);
-                                        return std::make_unique<LinuxPointerInput>(std::unique_ptr<PointerWay>(second));
+                                        return std::unique_ptr<PointerWay>(second);
                                     }};
 
     World()
@@ -66,7 +65,7 @@ struct World {
     std::size_t Presses() const { return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("press"); })); }
 };
 
-TEST(LinuxInputConnection, ALostWayIsReportedOnceAndGetsNothingMore)
+TEST(LinuxInputLoss, ALostWayIsReportedOnceAndGetsNothingMore)
 {
     World w;
     w.Click();
@@ -84,7 +83,7 @@ TEST(LinuxInputConnection, ALostWayIsReportedOnceAndGetsNothingMore)
     EXPECT_FALSE(w.connection.GetCursorPos(point));
 }
 
-TEST(LinuxInputConnection, ReopenEndsTheLostWayFirstThenServesThroughTheNewOne)
+TEST(LinuxInputLoss, ReopenEndsTheLostWayFirstThenServesThroughTheNewOne)
 {
     World w;
     w.first->Lost("the session ended");
@@ -103,7 +102,7 @@ TEST(LinuxInputConnection, ReopenEndsTheLostWayFirstThenServesThroughTheNewOne)
     EXPECT_TRUE(w.connection.Lost());
 }
 
-TEST(LinuxInputConnection, AWayThatDoesNotOpenSaysWhyAndIsTriedAgainNextTime)
+TEST(LinuxInputLoss, AWayThatDoesNotOpenSaysWhyAndIsTriedAgainNextTime)
 {
     World w;
     w.first->Lost("the session ended");

@@ -213,4 +213,86 @@ TEST(LinuxPointerCore, TheModuleMovesInOneStepWhereThePointerCannotBeReadAndClic
     EXPECT_EQ(core.calls, want);
 }
 
+// While a way renews its session (GNOME ends it at every change of
+// monitors) the records wait and nothing reaches the way; once the new
+// session serves, they go to it in their order, each move at the same place
+// from the primary monitor's corner as the desk is now (kept on it when the
+// new primary is smaller), and the events the ended session refused go
+// first. A renewal that fails drops them: the loss is told instead.
+TEST(LinuxPointerCore, RecordsDuringARenewalWaitAndGoToTheNewSessionInOrder)
+{
+    const struct {
+        const char* what;
+        DeskLayout after;
+        bool refusedBefore; // the ended session refused a release sent before the renewal
+        bool fails;
+        std::vector<std::string> resumed; // what the way is asked once the new session serves
+    } cases[] = {
+        {"the same monitor", DeskOfOneMonitor({1920, 1080}), false, false,
+         {"move 298 395 in 0 0 1920x1080", "press " + Left, "release " + Left, "press " + Left, "release " + Left, "send"}},
+        {"another monitor left of the primary", {{1280, 0, 1920, 1080}, {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}}, false, false,
+         {"move 1578 395 in 1280 0 1920x1080", "press " + Left, "release " + Left, "press " + Left, "release " + Left, "send"}},
+        {"the primary scaled to half", DeskOfOneMonitor({960, 540}), false, false,
+         {"move 298 395 in 0 0 960x540", "press " + Left, "release " + Left, "press " + Left, "release " + Left, "send"}},
+        {"a smaller primary", DeskOfOneMonitor({200, 100}), false, false,
+         {"move 199 99 in 0 0 200x100", "press " + Left, "release " + Left, "press " + Left, "release " + Left, "send"}},
+        {"a refusal first", DeskOfOneMonitor({1920, 1080}), true, false,
+         {"release " + Left, "move 298 395 in 0 0 1920x1080", "press " + Left, "release " + Left, "press " + Left, "release " + Left,
+          "send"}},
+        {"a renewal that fails", DeskOfOneMonitor({1920, 1080}), true, true, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Core core(DeskOfOneMonitor({1920, 1080}));
+        std::vector<std::string> lost;
+        core.way->OnLost([&lost](const std::string& reason) { lost.push_back(reason); });
+        core.way->Renew();
+        core.input.GetPrimaryScreenSize();
+        // (298, 395) on 1920x1080, by Windows' truncated factors.
+        core.input.SendMouseInput(Record(AbsoluteMove, 300 * 34, 400 * 60));
+        for (int click = 0; click < 2; ++click) {
+            core.input.SendMouseInput(Record(MOUSE_LEFTDOWN));
+            core.input.SendMouseInput(Record(MOUSE_LEFTUP));
+        }
+        if (test.refusedBefore)
+            core.way->KeepAgain({PointerEvent::Kind::Button, {}, BTN_LEFT, false});
+        // Only the records' own begin and send: no event reached the way.
+        EXPECT_TRUE(std::none_of(core.calls.begin(), core.calls.end(), [](const std::string& c) { return c != "begin" && c != "send"; }));
+        EXPECT_EQ(core.way->Held(), test.refusedBefore ? 6U : 5U);
+        core.calls.clear();
+        core.way->desk = test.after;
+        if (test.fails)
+            core.way->Lost("the renewal failed");
+        else
+            core.way->Resume();
+        EXPECT_EQ(core.calls, test.resumed);
+        EXPECT_EQ(lost, test.fails ? std::vector<std::string>{"the renewal failed"} : std::vector<std::string>{});
+        EXPECT_EQ(core.way->Held(), 0U);
+        EXPECT_FALSE(core.way->Renewing());
+    }
+}
+
+// A run's clicks carry no move: for the clicks that waited, the new
+// session's pointer is first put where the last move left the old one, at
+// the same place from the primary's corner, so that they land there.
+TEST(LinuxPointerCore, TheNewSessionsPointerStartsWhereTheLastMoveLeftTheOld)
+{
+    Core core(DeskOfOneMonitor({1920, 1080}));
+    core.input.GetPrimaryScreenSize();
+    core.input.SendMouseInput(Record(AbsoluteMove, 300 * 34, 400 * 60));
+    core.way->Renew();
+    core.input.SendMouseInput(Record(MOUSE_LEFTDOWN));
+    core.input.SendMouseInput(Record(MOUSE_LEFTUP));
+    core.calls.clear();
+    core.way->desk = {{1280, 0, 1920, 1080}, {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}};
+    core.way->Resume();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"move 1578 395 in 1280 0 1920x1080", "press " + Left, "release " + Left, "send"}));
+
+    // With nothing waiting, the pointer is left where it is.
+    core.calls.clear();
+    core.way->Renew();
+    core.way->Resume();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"send"});
+}
+
 } // namespace

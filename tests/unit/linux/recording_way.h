@@ -21,6 +21,12 @@ public:
 
     explicit RecordingWay(std::vector<std::string>& log) : calls(&log) {}
 
+    // What a way does while its session is renewed, for the test to call.
+    using PointerWay::KeepAgain;
+    using PointerWay::Lost;
+    using PointerWay::Renew;
+    using PointerWay::Resume;
+
     DeskLayout ReadDesk() override
     {
         ++deskReads;

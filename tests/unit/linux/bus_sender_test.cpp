@@ -1,8 +1,8 @@
 // Calls sent without waiting over D-Bus, to a service that answers late,
 // not at all, or with an error, over a private peer-to-peer connection (no
-// bus needed): no more than the bound are ever unanswered, they arrive in
-// the order sent, and a service that refuses or stops answering is still
-// reported.
+// bus needed): no more than the bound are ever unanswered, the rest wait
+// without holding up the caller, they arrive in the order sent, and a
+// service that refuses or stops answering is still reported.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/remote_desktop/private_bus.h"
+#include "platform/linux/remote_desktop/session_bus.h"
 
 namespace {
 
@@ -110,13 +110,17 @@ struct PeerService {
                 address = server->address();
             },
             Qt::BlockingQueuedConnection);
-        client = PrivateBus::Connect(error, address.toStdString());
+        client = SessionBus::Connect(error, address.toStdString());
         // Qt holds a new peer's first calls until the server has taken the
         // connection, and calls arriving while it hands the held ones on can
         // overtake them. One answered call first leaves nothing held, so the
         // order the test sees is the order the sender keeps.
-        if (client != nullptr)
-            client->Call(nullptr, "/slow", "test.Slow", "Ping", {}, DBusReplyMilliseconds, error);
+        if (client != nullptr) {
+            bool answered = false;
+            const BusSlot ping = client->Call(client->NewCall(nullptr, "/slow", "test.Slow", "Ping"), BusReplyMilliseconds,
+                                              [&answered](sd_bus_message*, const BusError&) { answered = true; });
+            client->RunUntil([&answered] { return answered; }, BusReplyMilliseconds);
+        }
     }
     ~PeerService()
     {
@@ -138,37 +142,39 @@ struct PeerService {
     QDBusServer* server = nullptr;
     QString address;
     std::string error;
-    std::unique_ptr<PrivateBus> client;
+    std::unique_ptr<SessionBus> client;
 };
 
-void SendEvent(DBusSender& sender, const char* method, int n, std::vector<std::string>& errors)
+void SendEvent(SessionBus& bus, BusSender& sender, const char* method, int n, std::vector<std::string>& errors)
 {
-    sender.Send(nullptr, "/slow", "test.Slow", method, {std::int32_t{n}},
-                [&errors](const std::string& name, const std::string& text) { errors.push_back(name + ": " + text); });
+    BusMessage call = bus.NewCall(nullptr, "/slow", "test.Slow", method);
+    sd_bus_message_append(call.get(), "i", std::int32_t{n});
+    sender.Send(std::move(call), [&errors](const BusError& error) { errors.push_back(error.name + ": " + error.text); });
 }
 
-void WaitUntilAnswered(const DBusSender& sender, int ms)
+void WaitUntilAnswered(const BusSender& sender, int ms)
 {
     QElapsedTimer waited;
     waited.start();
-    while (sender.Unanswered() > 0 && waited.elapsed() < ms)
+    while ((sender.Unanswered() > 0 || sender.Waiting() > 0) && waited.elapsed() < ms)
         App().processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
+TEST(BusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
 {
     PeerService peer(20);
     ASSERT_NE(peer.client, nullptr) << peer.error;
     std::vector<std::string> errors;
     {
-        DBusSender sender(*peer.client);
+        BusSender sender(*peer.client);
         constexpr int Calls = 200;
         std::size_t mostUnanswered = 0;
         for (int n = 0; n < Calls; ++n) {
-            SendEvent(sender, "Event", n, errors);
+            SendEvent(*peer.client, sender, "Event", n, errors);
             mostUnanswered = std::max(mostUnanswered, sender.Unanswered());
         }
-        EXPECT_LE(mostUnanswered, MaxUnansweredDBusCalls);
+        EXPECT_EQ(mostUnanswered, MaxUnansweredBusCalls);
+        EXPECT_EQ(sender.Waiting(), Calls - MaxUnansweredBusCalls);
         WaitUntilAnswered(sender, 5000);
         EXPECT_EQ(sender.Unanswered(), 0U);
         std::vector<int> sent(Calls);
@@ -176,56 +182,47 @@ TEST(DBusSender, ServiceAnsweringLateGetsEveryCallInOrderWithBoundedUnanswered)
             sent[n] = n;
         EXPECT_EQ(peer.service.Arrived(), sent);
     }
-    EXPECT_LE(peer.service.MostHeld(), MaxUnansweredDBusCalls);
+    EXPECT_LE(peer.service.MostHeld(), MaxUnansweredBusCalls);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-// A service that never answers is reported after the reply time, whether
-// the last send waits for the oldest reply (the bound reached) or nothing
-// waits and the event loop must notice the silence on its own.
-TEST(DBusSender, ServiceThatNeverAnswersIsReportedAfterTheReplyTime)
+// A service that never answers is reported after the reply time, each call
+// once, whether some calls waited for the bound (they go out as the first
+// ones time out) or none did; the sends never hold up their caller.
+TEST(BusSender, ServiceThatNeverAnswersIsReportedAfterTheReplyTime)
 {
-    const struct {
-        std::size_t calls;
-        bool sendWaits;
-    } cases[] = {{MaxUnansweredDBusCalls + 1, true}, {1, false}};
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.calls);
+    for (const std::size_t calls : {MaxUnansweredBusCalls + 1, std::size_t{1}}) {
+        SCOPED_TRACE(calls);
         PeerService peer(-1);
         ASSERT_NE(peer.client, nullptr) << peer.error;
         std::vector<std::string> errors;
-        DBusSender sender(*peer.client);
+        BusSender sender(*peer.client);
         QElapsedTimer waited;
         waited.start();
-        for (std::size_t n = 0; n < test.calls; ++n)
-            SendEvent(sender, "Event", static_cast<int>(n), errors);
-        EXPECT_LE(sender.Unanswered(), MaxUnansweredDBusCalls);
-        if (test.sendWaits) {
-            // The last send waited for the oldest reply, which never came.
-            EXPECT_GE(waited.elapsed(), DBusReplyMilliseconds);
-            EXPECT_FALSE(errors.empty());
-        } else {
-            EXPECT_LT(waited.elapsed(), DBusReplyMilliseconds / 2);
-            EXPECT_TRUE(errors.empty());
-        }
-        WaitUntilAnswered(sender, DBusReplyMilliseconds * 2);
+        for (std::size_t n = 0; n < calls; ++n)
+            SendEvent(*peer.client, sender, "Event", static_cast<int>(n), errors);
+        EXPECT_LT(waited.elapsed(), BusReplyMilliseconds / 2);
+        EXPECT_LE(sender.Unanswered(), MaxUnansweredBusCalls);
+        EXPECT_TRUE(errors.empty());
+        WaitUntilAnswered(sender, BusReplyMilliseconds * 3);
         EXPECT_EQ(sender.Unanswered(), 0U);
-        ASSERT_EQ(errors.size(), test.calls);
-        EXPECT_EQ(errors.front(), std::string(DBUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
+        EXPECT_GE(waited.elapsed(), BusReplyMilliseconds);
+        ASSERT_EQ(errors.size(), calls);
+        EXPECT_EQ(errors.front(), std::string(SD_BUS_ERROR_NO_REPLY) + ": no answer in 3000 ms");
     }
 }
 
 // An error reply goes to its own call's handler with the error's name, and
 // the calls around it are not reported.
-TEST(DBusSender, ErrorReplyIsReportedWithItsNameAndText)
+TEST(BusSender, ErrorReplyIsReportedWithItsNameAndText)
 {
     PeerService peer(5);
     ASSERT_NE(peer.client, nullptr) << peer.error;
     std::vector<std::string> errors;
-    DBusSender sender(*peer.client);
-    SendEvent(sender, "Event", 1, errors);
-    SendEvent(sender, "Refused", 2, errors);
-    SendEvent(sender, "Event", 3, errors);
+    BusSender sender(*peer.client);
+    SendEvent(*peer.client, sender, "Event", 1, errors);
+    SendEvent(*peer.client, sender, "Refused", 2, errors);
+    SendEvent(*peer.client, sender, "Event", 3, errors);
     WaitUntilAnswered(sender, 2000);
     App().processEvents();
     EXPECT_EQ(errors, std::vector<std::string>{"test.Error.Refused: no such stream"});
@@ -233,17 +230,15 @@ TEST(DBusSender, ErrorReplyIsReportedWithItsNameAndText)
 
 // A signal and then an error reply, read from the socket together, reach
 // the program in that order: the session's end is told, not the refusal.
-TEST(DBusSender, ErrorReplyComesAfterTheSignalsReadBeforeIt)
+TEST(BusSender, ErrorReplyComesAfterTheSignalsReadBeforeIt)
 {
     PeerService peer(5);
     ASSERT_NE(peer.client, nullptr) << peer.error;
     std::vector<std::string> heard;
-    peer.client->OnMessage([&heard](DBusMessage* message) {
-        if (IsDBusSignal(message, "test.Slow", "Closed"))
-            heard.push_back("signal Closed");
-    });
-    DBusSender sender(*peer.client);
-    SendEvent(sender, "Late", 1, heard);
+    const BusSlot closed =
+        peer.client->Listen(nullptr, "/slow", "test.Slow", "Closed", [&heard](sd_bus_message*) { heard.push_back("signal Closed"); });
+    BusSender sender(*peer.client);
+    SendEvent(*peer.client, sender, "Late", 1, heard);
     // Both are in the socket before the program reads either.
     QThread::msleep(200);
     QElapsedTimer waited;
