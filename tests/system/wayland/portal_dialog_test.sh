@@ -101,13 +101,13 @@ try_program() { # WHAT X Y RUN_X RUN_Y
 }
 
 # The kept token: a file only the user may read, in a folder only the user
-# may enter, holding one line of the portal's form (a UUID). Its content is
-# never printed.
+# may enter, holding one line of the portal's form (portal 1.20: a UUID;
+# 1.22: 22 characters of URL-safe base64). Its content is never printed.
 expect_token() { # WHAT
     [ -f "$token_file" ] || fail "$1: no token kept at $token_file"
     [ "$(stat -c %a "$token_file")" = 600 ] || fail "$1: the token file's mode is $(stat -c %a "$token_file")"
     [ "$(stat -c %a "$(dirname "$token_file")")" = 700 ] || fail "$1: the token's folder's mode is $(stat -c %a "$(dirname "$token_file")")"
-    grep -Eqx '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}' "$token_file" ||
+    grep -Eqx '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|[A-Za-z0-9_-]{22}' "$token_file" ||
         fail "$1: the token file does not hold one token"
     [ "$(ls -A "$(dirname "$token_file")")" = "$(basename "$token_file")" ] || fail "$1: more in the folder: $(ls -A "$(dirname "$token_file")")"
 }
