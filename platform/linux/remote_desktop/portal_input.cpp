@@ -523,9 +523,17 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
     if (renewing_)
         return true;
-    if (eis_ != nullptr)
-        return eis_->MoveTo(target.x, target.y);
-    return Notify("NotifyPointerMotionAbsolute", {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+    // Each move twice, as the Mutter way's (mutter_input.cpp): on GNOME the
+    // portal's moves, and those through its input server, meet GNOME Shell's
+    // hot-corner barriers alike.
+    for (int sent = 0; sent < 2; ++sent) {
+        const bool taken = eis_ != nullptr ? eis_->MoveTo(target.x, target.y)
+                                           : Notify("NotifyPointerMotionAbsolute",
+                                                    {stream_, static_cast<double>(target.x), static_cast<double>(target.y)});
+        if (!taken)
+            return false;
+    }
+    return true;
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
