@@ -575,11 +575,18 @@ start_mutter() {
 # file is in the runtime folder. It starts in the overview, which would take
 # the clicks meant for windows: closed once the shell's start is complete.
 start_gnome_shell() { # [--xwayland] MUTTER_OPTIONS...
-    local xwayland=$1 system_bus
+    local xwayland=$1 system_bus config=$SYSTEM_TEST_TMP/gnome-shell-config
     shift
     [ "$xwayland" = --xwayland ] || set -- --no-x11 "$@"
     start_session_bus system system_bus
-    DBUS_SYSTEM_BUS_ADDRESS=$system_bus spawn MUTTER "${MUTTER_RUN[@]}" gnome-shell --headless --wayland \
+    # Run as root (as the tests are), the shell says so in a banner at the
+    # top of the screen, above every window, for as long as the user does
+    # nothing: its settings (a file, as no settings service runs here) have
+    # banners off, as a user's who chose Do Not Disturb.
+    mkdir -p "$config/glib-2.0/settings"
+    printf '%s\n' '[org/gnome/desktop/notifications]' 'show-banners=false' >"$config/glib-2.0/settings/keyfile"
+    GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME=$config DBUS_SYSTEM_BUS_ADDRESS=$system_bus \
+        spawn MUTTER "${MUTTER_RUN[@]}" gnome-shell --headless --wayland \
         --wayland-display="$WAYLAND_DISPLAY" "$@" 2>"$SYSTEM_TEST_TMP/mutter.log"
     follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
     wait_for 30 bus_has_name org.gnome.Shell || fail "GNOME Shell did not start: $(tail -5 "$SYSTEM_TEST_TMP/mutter.log")"

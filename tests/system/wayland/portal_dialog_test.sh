@@ -33,7 +33,11 @@ token_file=$XDG_STATE_HOME/Project1/portal-restore-token
 use_own_runtime_dir
 start_gnome_desktop
 start_portal_proxy PROXY "$program_bus"
-start_native_window "$build/wayland_click_target" "$log" --maximized
+# GNOME Shell's top bar stays above a maximized window: there the native
+# window is full screen, to fill the monitor.
+native_state=--maximized
+[ "${GNOME_COMPOSITOR:-mutter}" != gnome-shell ] || native_state=--fullscreen
+start_native_window "$build/wayland_click_target" "$log" "$native_state"
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
 start_program_until_dialog() { # NAME
