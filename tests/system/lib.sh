@@ -8,9 +8,11 @@
 #   start_wine               # sets WINEPREFIX (a fresh temporary one)
 #   start_session_bus NAME   # a private D-Bus session bus; sets DBUS_SESSION_BUS_ADDRESS
 #   start_pipewire           # PipeWire for that bus and runtime dir
-#   start_mutter 1920x1080 [--xwayland]  # headless GNOME compositor; sets
+#   start_mutter 1920x1080 [--xwayland]  # headless GNOME compositor (GNOME Shell
+#                            # with GNOME_COMPOSITOR=gnome-shell); sets
 #                            # WAYLAND_DISPLAY (and DISPLAY, XAUTHORITY)
 #   start_sway 1920x1080 [SCALE] # headless sway with XWayland: sets WAYLAND_DISPLAY, DISPLAY, SWAYSOCK
+#   start_labwc 1920x1080 [SCALE] # headless labwc with XWayland: the same but SWAYSOCK
 #   start_kwin 1920x1080 [SCALE] # headless KWin with XWayland on a bus of its own: the same
 #   spawn NAME cmd args...   # background process, stopped at exit; pid in SPAWNED_NAME
 # Everything is stopped by pid on EXIT.
@@ -489,13 +491,17 @@ EOF
 }
 
 # A session bus of its own (NAME tells several apart), starting no services
-# on demand.
-start_session_bus() {
-    local name=$1 socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
+# on demand. With VARIABLE (a local one of the caller's, say) its address
+# goes there instead, and is not exported: the caller hands it to the
+# program that wants it.
+start_session_bus() { # NAME [VARIABLE]
+    local name=$1 variable=${2:-DBUS_SESSION_BUS_ADDRESS} socket=$SYSTEM_TEST_TMP/bus-$1 config=$SYSTEM_TEST_TMP/bus-$1.conf
     write_session_bus_config "$config" "$socket"
     spawn "BUS_$name" dbus-daemon --nofork --config-file="$config"
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
-    wait_for 10 bus_has_name org.freedesktop.DBus || fail "the session bus $name did not start"
+    printf -v "$variable" '%s' "unix:path=$socket"
+    [ "$variable" != DBUS_SESSION_BUS_ADDRESS ] || export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$socket wait_for 10 bus_has_name org.freedesktop.DBus ||
+        fail "the session bus $name did not start"
 }
 
 start_pipewire() {
@@ -504,21 +510,62 @@ start_pipewire() {
     wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
 }
 
+# Waits until the XWayland of COMPOSITOR answers on $DISPLAY. XWayland 24.1
+# built with libei looks for an input server to hand XTest (the tests'
+# xdotool) to at the first XTest event it gets: the compositor's own (KWin
+# 6.7 gives it one), else the desktop portal's where the compositor asks for
+# that (Mutter 50), else none, and then it keeps XTest to itself as before,
+# but loses that first event (seen on sway 1.12: a test's first click). A
+# click where the pointer stands, before there is any window to take it, is
+# that first event: no typing of a test is lost, and on GNOME the portal a
+# test starts later is not asked for a consent dialog for XWayland.
+xwayland_ready() { # COMPOSITOR
+    local x y
+    wait_for 20 xdpyinfo || fail "$1's XWayland on $DISPLAY does not answer"
+    read -r x y < <(xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/')
+    xdotool mousemove -- "$x" "$y" click 1 || fail "$1's XWayland took no XTest click"
+}
+
+# The prefix that runs GNOME's compositor (Mutter or GNOME Shell) from the
+# desktop under test, into MUTTER_RUN. Mutter 50 starts XWayland with
+# -enable-ei-portal: XWayland then asks the desktop portal for an input
+# server for XTest (the tests' xdotool), which a test's portal grants only
+# through a consent dialog of its own. In a desktop's sandbox (DESKTOP_ROOT,
+# wayland_lib.sh) the compositor finds an XWayland there that drops that
+# option and keeps XTest to itself, as before Mutter 50; the program itself
+# uses no XTest on Wayland.
+gnome_compositor_run() {
+    local wrapper=$SYSTEM_TEST_TMP/xwayland-without-portal real=$SYSTEM_TEST_TMP/Xwayland
+    MUTTER_RUN=("${DESKTOP_RUN[@]}")
+    [ ${#DESKTOP_RUN[@]} -gt 0 ] || return 0
+    printf '%s\n' '#!/bin/sh' 'for a do' '    shift' '    [ "$a" = -enable-ei-portal ] || set -- "$@" "$a"' 'done' \
+        "exec $real \"\$@\"" >"$wrapper"
+    chmod 755 "$wrapper"
+    : >"$real"
+    unset 'MUTTER_RUN[-1]'
+    MUTTER_RUN+=(--ro-bind "$DESKTOP_ROOT/usr/bin/Xwayland" "$real" --ro-bind "$wrapper" /usr/bin/Xwayland --)
+}
+
 # Headless Mutter with one virtual monitor, on the session bus and PipeWire
 # started before; what it says goes to mutter.log in the test's folder.
 # With --xwayland it runs XWayland too, and a placeholder command of ours
 # inside the session hands over XWayland's DISPLAY and XAUTHORITY (Mutter
 # ends when that command ends, so it is stopped first).
+# With GNOME_COMPOSITOR=gnome-shell the real GNOME Shell instead of bare
+# Mutter (start_gnome_shell).
 start_mutter() {
     local size=$1 xwayland=${2:-} env_file=$SYSTEM_TEST_TMP/mutter.env placeholder monitors=() more
     # MUTTER_MORE_MONITORS: the sizes of further virtual monitors, right of
     # the first one, which is the primary.
     for more in ${MUTTER_MORE_MONITORS:-}; do monitors+=(--virtual-monitor "$more"); done
     export WAYLAND_DISPLAY=clicker-mutter-$$
-    # A Mutter started before in this folder left its file.
-    rm -f "$env_file"
-    if [ "$xwayland" = --xwayland ]; then
-        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
+    gnome_compositor_run
+    if [ "${GNOME_COMPOSITOR:-mutter}" = gnome-shell ]; then
+        start_gnome_shell "$xwayland" --virtual-monitor "$size" "${monitors[@]}"
+    elif [ "$xwayland" = --xwayland ]; then
+        # A Mutter started before in this folder left its file.
+        rm -f "$env_file"
+        spawn MUTTER "${MUTTER_RUN[@]}" mutter --headless --wayland --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" -- sh -c 'env >"$0.part" && mv "$0.part" "$0" && exec sleep 100000' \
             "$env_file" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
@@ -532,14 +579,62 @@ start_mutter() {
         placeholder=$(pgrep -P "$SPAWNED_MUTTER" -x sleep)
         SYSTEM_TEST_PIDS+=("$placeholder")
         SPAWNED_MUTTER_SESSION=$placeholder
-        wait_for 20 xdpyinfo || fail "XWayland did not answer on $DISPLAY"
+        xwayland_ready Mutter
     else
-        spawn MUTTER "${DESKTOP_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
+        spawn MUTTER "${MUTTER_RUN[@]}" mutter --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
             --virtual-monitor "$size" "${monitors[@]}" 2>"$SYSTEM_TEST_TMP/mutter.log"
         follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
     fi
     wait_for 20 bus_has_name org.gnome.Mutter.RemoteDesktop || fail "Mutter's remote-desktop service did not appear"
     wait_for 10 bus_has_name org.gnome.Mutter.ScreenCast || fail "Mutter's screen-cast service did not appear"
+}
+
+# GNOME Shell headless, for start_mutter: --xwayland (or nothing), then
+# Mutter's options. It ends without logind, so it gets a system bus of its
+# own (told to it alone: the test's tools stay on the session bus). It runs
+# no session command: its log names XWayland's display, and the authority
+# file is in the runtime folder. It starts in the overview, which would take
+# the clicks meant for windows: closed once the shell's start is complete.
+start_gnome_shell() { # [--xwayland] MUTTER_OPTIONS...
+    local xwayland=$1 system_bus config=$SYSTEM_TEST_TMP/gnome-shell-config
+    shift
+    [ "$xwayland" = --xwayland ] || set -- --no-x11 "$@"
+    start_session_bus system system_bus
+    # Run as root (as the tests are), the shell says so in a banner at the
+    # top of the screen, above every window, for as long as the user does
+    # nothing: its settings (a file, as no settings service runs here) have
+    # banners off, as a user's who chose Do Not Disturb.
+    mkdir -p "$config/glib-2.0/settings"
+    printf '%s\n' '[org/gnome/desktop/notifications]' 'show-banners=false' >"$config/glib-2.0/settings/keyfile"
+    GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME=$config DBUS_SYSTEM_BUS_ADDRESS=$system_bus \
+        spawn MUTTER "${MUTTER_RUN[@]}" gnome-shell --headless --wayland \
+        --wayland-display="$WAYLAND_DISPLAY" "$@" 2>"$SYSTEM_TEST_TMP/mutter.log"
+    follow_into_desktop MUTTER "$SYSTEM_TEST_TMP/mutter.log"
+    wait_for 30 bus_has_name org.gnome.Shell || fail "GNOME Shell did not start: $(tail -5 "$SYSTEM_TEST_TMP/mutter.log")"
+    if [ "$xwayland" = --xwayland ]; then
+        wait_for 20 grep -q 'Using public X11 display :' "$SYSTEM_TEST_TMP/mutter.log" || fail "GNOME Shell started no XWayland"
+        DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$SYSTEM_TEST_TMP/mutter.log" | tail -1)
+        XAUTHORITY=$(echo "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
+        export DISPLAY XAUTHORITY
+        xwayland_ready "GNOME Shell"
+    fi
+    # Until the shell's start is complete a pane in front of everything
+    # takes every event; the overview opens as the start's last step, and
+    # closed during that step, it leaves the pane there for good.
+    wait_for 30 grep -q 'GNOME Shell started at' "$SYSTEM_TEST_TMP/mutter.log" ||
+        fail "GNOME Shell's start did not complete: $(tail -3 "$SYSTEM_TEST_TMP/mutter.log")"
+    gnome_shell_call org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null ||
+        fail "GNOME Shell did not close its overview"
+    wait_for 10 overview_is false || fail "GNOME Shell's overview stays open"
+}
+
+# Succeeds while GNOME Shell's overview is open (true) or closed (false).
+overview_is() { # true|false
+    prints "(<$1>,)" gnome_shell_call org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive
+}
+
+gnome_shell_call() { # METHOD ARGS...
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method "$@"
 }
 
 # The click run (set_click_run) at point (X, Y), as the click target logged
@@ -672,7 +767,37 @@ start_sway() { # [SIZE [SCALE]]
     export SWAYSOCK
     DISPLAY=$(cat "$dir/runtime/x-display")
     export DISPLAY
-    wait_for 20 xdpyinfo || fail "sway's XWayland on $DISPLAY does not answer"
+    xwayland_ready sway
+}
+
+# Headless labwc (wlroots, as sway) with XWayland: LABWC_OUTPUTS (1 unless
+# given) outputs HEADLESS-1 and on of SIZE pixels at SCALE, side by side left
+# to right, set by wlr-randr once labwc is up. Clients reach it by the
+# socket's full path, as sway.
+start_labwc() { # [SIZE [SCALE]]
+    local size=${1:-1920x1080} scale=${2:-1} dir=$SYSTEM_TEST_TMP/labwc socket output x=0
+    mkdir -p "$dir/runtime" "$dir/config"
+    chmod 700 "$dir/runtime"
+    # labwc gives its XWayland no authority file either.
+    printf '#!/bin/sh\nexec /usr/bin/Xwayland "$@" -ac\n' >"$dir/xwayland"
+    chmod 755 "$dir/xwayland"
+    spawn LABWC env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" WLR_XWAYLAND="$dir/xwayland" \
+        WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="${LABWC_OUTPUTS:-1}" WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${DESKTOP_RUN[@]}" labwc -C "$dir/config" -s 'sh -c "echo \"\$DISPLAY\" >\"\$XDG_RUNTIME_DIR/x-display\""' \
+        2>"$SYSTEM_TEST_TMP/labwc.log"
+    follow_into_desktop LABWC "$SYSTEM_TEST_TMP/labwc.log"
+    wait_for 20 wayland_socket_in "$dir/runtime" || fail "labwc did not start: $(tail -5 "$SYSTEM_TEST_TMP/labwc.log")"
+    wait_for 20 test -s "$dir/runtime/x-display" || fail "labwc started no XWayland"
+    socket=$(wayland_socket_in "$dir/runtime")
+    export WAYLAND_DISPLAY=$socket
+    for ((output = 1; output <= ${LABWC_OUTPUTS:-1}; output++)); do
+        "${DESKTOP_RUN[@]}" wlr-randr --output "HEADLESS-$output" --custom-mode "$size" --scale "$scale" --pos "$x,0" ||
+            fail "labwc refused the size of output HEADLESS-$output"
+        x=$((x + $(awk -v n="${size%x*}" -v s="$scale" 'BEGIN { print int(n / s) }')))
+    done
+    DISPLAY=$(cat "$dir/runtime/x-display")
+    export DISPLAY
+    xwayland_ready labwc
 }
 
 # Headless KWin (KDE Plasma) with XWayland, on a session bus of its own; its
@@ -692,6 +817,13 @@ start_kwin() { # [SIZE [SCALE]]
     # back at each edge it crosses, by 100 pixels of the move.
     printf '%s\n' '[Effect-overview]' 'BorderActivate=9' '[Windows]' 'ElectricBorderPushbackPixels=0' \
         '[EdgeBarrier]' 'EdgeBarrier=0' 'CornerBarrier=false' >"$dir/home/.config/kwinrc"
+    # KWin 6.7 hands XWayland an input server of its own (LIBEI_SOCKET), and
+    # XWayland sends it every XTest event (the tests' xdotool): KWin plays
+    # them as its pointer's and keyboard's, and drops some of a quick
+    # xdotool run. XWayland started without it keeps XTest to itself, as
+    # with KWin 6.3; the program itself uses no XTest on Wayland.
+    printf '#!/bin/sh\nunset LIBEI_SOCKET\nexec /usr/bin/Xwayland "$@"\n' >"$dir/bin/Xwayland"
+    chmod 755 "$dir/bin/Xwayland"
     # KWin 6 gives its virtual output a mode of the size times the scale,
     # but the scale itself from its output settings (1 without them).
     printf '[{"name":"outputs","data":[{"connectorName":"Virtual-0","mode":{"width":%s,"height":%s,"refreshRate":60000},"scale":%s}]},%s]\n' \
@@ -714,7 +846,7 @@ start_kwin() { # [SIZE [SCALE]]
     spawn KWIN_BUS dbus-daemon --nofork --config-file="$dir/bus.conf" 2>/dev/null
     wait_for 10 test -S "$dir/bus" || fail "the session bus for KWin did not start"
     # Its scripts' output goes into its log (kwin_stacking).
-    spawn KWIN env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+    spawn KWIN env PATH="$dir/bin:$PATH" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
         QT_LOGGING_RULES=kwin_scripting.debug=true \
         XDG_CACHE_HOME="$dir/home/.cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
         "${DESKTOP_RUN[@]}" "$dir/bin/kwin_wayland" --virtual --output-count "${KWIN_OUTPUTS:-1}" --no-lockscreen --socket wayland-kwin \
@@ -736,7 +868,7 @@ start_kwin() { # [SIZE [SCALE]]
     # KWin 6 gives its XWayland an authority file; Debian 12's KWin none.
     XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$dir/session.env")
     if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
-    wait_for 20 xdpyinfo || fail "KWin's XWayland on $DISPLAY does not answer"
+    xwayland_ready KWin
 }
 
 # Saves a screenshot of the whole display where a person can look at it.

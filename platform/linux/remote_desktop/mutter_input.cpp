@@ -333,10 +333,19 @@ DeskLayout MutterPointerWay::ReadDesk()
 
 bool MutterPointerWay::MoveTo(const PointerTarget& target)
 {
+    // GNOME Shell's hot corner keeps two pointer barriers at the top left,
+    // one down the left edge and one along the top, each as long as the top
+    // bar is high; the pointer stands in that corner when the shell starts.
+    // Mutter stops a move that starts on a barrier and leaves it at a slant
+    // on the barrier, and moves it on along the barrier only: from the corner
+    // (1357, 211) lands at (0, 211) or (1357, 0). The same move once more
+    // then goes straight across that barrier, the way it lets the pointer
+    // through, and lands; after a move that landed it moves nothing.
     const std::string stream = session_.stream;
-    Notify({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute", [stream, target](sd_bus_message* call) {
-        return sd_bus_message_append(call, "sdd", stream.c_str(), static_cast<double>(target.x), static_cast<double>(target.y));
-    });
+    for (int sent = 0; sent < 2; ++sent)
+        Notify({PointerEvent::Kind::Move, target}, "NotifyPointerMotionAbsolute", [stream, target](sd_bus_message* call) {
+            return sd_bus_message_append(call, "sdd", stream.c_str(), static_cast<double>(target.x), static_cast<double>(target.y));
+        });
     return true;
 }
 

@@ -700,7 +700,10 @@ DeskLayout PortalPointerWay::ReadDesk()
 
 bool PortalPointerWay::MoveTo(const PointerTarget& target)
 {
-    return pointer_->MoveTo(target);
+    // Each move twice, as the Mutter way's (mutter_input.cpp): on GNOME the
+    // portal's moves, and those through its input server, meet GNOME Shell's
+    // hot-corner barriers alike.
+    return pointer_->MoveTo(target) && pointer_->MoveTo(target);
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)

@@ -33,7 +33,11 @@ token_file=$XDG_STATE_HOME/Project1/portal-restore-token
 use_own_runtime_dir
 start_gnome_desktop
 start_portal_proxy PROXY "$program_bus"
-start_native_window "$build/wayland_click_target" "$log" --maximized
+# GNOME Shell's top bar stays above a maximized window: there the native
+# window is full screen, to fill the monitor.
+native_state=--maximized
+[ "${GNOME_COMPOSITOR:-mutter}" != gnome-shell ] || native_state=--fullscreen
+start_native_window "$build/wayland_click_target" "$log" "$native_state"
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
 
 start_program_until_dialog() { # NAME
@@ -101,13 +105,13 @@ try_program() { # WHAT X Y RUN_X RUN_Y
 }
 
 # The kept token: a file only the user may read, in a folder only the user
-# may enter, holding one line of the portal's form (a UUID). Its content is
-# never printed.
+# may enter, holding one line of the portal's form (portal 1.20: a UUID;
+# 1.22: 22 characters of URL-safe base64). Its content is never printed.
 expect_token() { # WHAT
     [ -f "$token_file" ] || fail "$1: no token kept at $token_file"
     [ "$(stat -c %a "$token_file")" = 600 ] || fail "$1: the token file's mode is $(stat -c %a "$token_file")"
     [ "$(stat -c %a "$(dirname "$token_file")")" = 700 ] || fail "$1: the token's folder's mode is $(stat -c %a "$(dirname "$token_file")")"
-    grep -Eqx '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}' "$token_file" ||
+    grep -Eqx '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|[A-Za-z0-9_-]{22}' "$token_file" ||
         fail "$1: the token file does not hold one token"
     [ "$(ls -A "$(dirname "$token_file")")" = "$(basename "$token_file")" ] || fail "$1: more in the folder: $(ls -A "$(dirname "$token_file")")"
 }

@@ -53,8 +53,12 @@ for ((i = 0; i < ${#targets[@]}; i += 2)); do
     tx=${targets[i]}
     ty=${targets[i + 1]}
     steps+=(move "$tx" "$ty" click left)
+    # Each move comes twice (GNOME Shell's barriers stop the first at a
+    # slant off one of them).
+    point="stream=42 x=$(clamp "$tx" 0 $((width - 1))) y=$(clamp "$ty" 0 $((height - 1)))"
     expected+="
-NotifyPointerMotionAbsolute stream=42 x=$(clamp "$tx" 0 $((width - 1))) y=$(clamp "$ty" 0 $((height - 1)))
+NotifyPointerMotionAbsolute $point
+NotifyPointerMotionAbsolute $point
 NotifyPointerButton button=272 state=1
 NotifyPointerButton button=272 state=0"
 done
@@ -86,6 +90,7 @@ expected=
 for ((i = 1; i <= burst; i++)); do
     steps+=(move "$i" "$i" click left)
     expected+="NotifyPointerMotionAbsolute stream=42 x=$i y=$i
+NotifyPointerMotionAbsolute stream=42 x=$i y=$i
 NotifyPointerButton button=272 state=1
 NotifyPointerButton button=272 state=0
 "

@@ -41,8 +41,10 @@ click_control "$window" CheckBox1
 click_control "$window" Button1
 wait_for 5 lines_reach "$backend_log" 0 1 NotifyPointerMotionAbsolute || fail "the position test sent no move"
 wait_quiet "$backend_log" 300 10 || true
+# Each move goes twice (GNOME Shell's barriers stop the first at a slant
+# off one of them).
 moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
-[ "$moves" -eq 1 ] || fail "the position test sent $moves moves, want 1"
+[ "$moves" -eq 2 ] || fail "the position test sent $moves moves, want the one move twice"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
 ! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
 
@@ -56,7 +58,7 @@ presses=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || t
 releases=$(grep -c '^NotifyPointerButton button=272 state=0$' "$backend_log" || true)
 expect_click_run_presses "$presses" "granted"
 [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
-[ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 2 ] ||
+[ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 4 ] ||
     fail "the run's move did not go to 437 611: $(grep Absolute "$backend_log")"
 
 echo "== the desktop closes the session during a run"

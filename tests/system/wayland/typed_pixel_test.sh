@@ -6,7 +6,7 @@
 # an output next to another and the first pixel of that other output
 # included. Each window fills each output in turn, of two side by side
 # at the same scale.
-#   typed_pixel_test.sh BUILD_DIR sway|kwin SCALE
+#   typed_pixel_test.sh BUILD_DIR sway|labwc|kwin SCALE
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 
@@ -26,6 +26,9 @@ if [ "$kind" = sway ]; then
     start_compositor sway "1920x1080@$scale" "$probe"
     sway_command create_output
     sway_command output HEADLESS-2 mode 1920x1080 scale "$scale" position "$width" 0
+elif [ "$kind" = labwc ]; then
+    names=(HEADLESS-1 HEADLESS-2)
+    LABWC_OUTPUTS=2 start_compositor labwc "1920x1080@$scale" "$probe"
 else
     names=(Virtual-0 Virtual-1)
     KWIN_OUTPUTS=2 start_compositor kwin "1920x1080@$scale" "$probe"
@@ -65,10 +68,10 @@ click_targets() { # LOG POINT...
 check_window() { # PROGRAM OUTPUT
     local program=$1 i=$2 log=$SYSTEM_TEST_TMP/$1-$2.log point want seen targets=() screen=()
     # The raw window asks for full screen on no output in particular: sway
-    # opens it on the focused output, KWin on the pointer's. Qt asks for
-    # its own screen, the primary unless told.
+    # opens it on the focused output, KWin and labwc on the pointer's. Qt
+    # asks for its own screen, the primary unless told.
     [ "$kind" != sway ] || sway_command focus output "${names[i]}"
-    [ "$kind" != kwin ] || "$probe" move $((outputs[i] + 100)) 100 >/dev/null
+    [ "$kind" = sway ] || "$probe" move $((outputs[i] + 100)) 100 >/dev/null
     [ "$program" != qt_click_target ] || screen=(--screen "${names[i]}")
     start_native_window "$build/$program" "$log" --fullscreen "${screen[@]}"
     # sway may open it where the focus was before: it is put in its place.

@@ -4,33 +4,36 @@
 
 # The desktop under test. deb12: the host's own compositors, PipeWire and
 # portal (Debian 12: sway 1.7, KWin 5.27, Mutter 43, portal 1.16). deb13:
-# Debian 13's (sway 1.10, KWin 6.3, Mutter 48, portal 1.20), from the root
-# that scripts/desktop-root makes, each run under bwrap. The tests' own
-# programs run on the host either way and reach them by their sockets (in a
-# build made inside that root, everything runs there).
+# Debian 13's (sway 1.10, KWin 6.3, Mutter 48, portal 1.20); forky: Debian
+# testing's (sway 1.12, labwc 0.20, KWin 6.7, Mutter and GNOME Shell 50,
+# portal 1.22); each from the root that scripts/desktop-root makes, each
+# program run under bwrap. The tests' own programs run on the host either
+# way and reach them by their sockets (in a build made inside the Debian 13
+# root, everything runs there).
 # Fails, with the reason in DESKTOP_PROBLEM, when that root is not ready.
-use_desktop() { # deb12|deb13
+use_desktop() { # deb12|deb13|forky
     local root
     DESKTOP=$1
     case "$1" in
     deb12) DESKTOP_RUN=() ;;
-    deb13)
+    deb13 | forky)
         # A build made inside the root (scripts/in-deb13) runs them as its own.
-        if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 13 ]; then
+        if [ "$1" = deb13 ] && [ "$(. /etc/os-release && echo "$VERSION_ID")" = 13 ]; then
             DESKTOP_RUN=()
             return 0
         fi
-        root=$("$(dirname "${BASH_SOURCE[0]}")/../../../scripts/desktop-root" --check 2>&1) || {
+        root=$("$(dirname "${BASH_SOURCE[0]}")/../../../scripts/desktop-root" --check "$1" 2>&1) || {
             DESKTOP_PROBLEM=$root
             return 1
         }
+        DESKTOP_ROOT=$root
         # The host's /tmp (sockets, the test's folder) and devices; a home
         # of its own, so that nothing a desktop saves stays in the root.
         DESKTOP_RUN=(bwrap --bind "$root" / --dev-bind /dev /dev --proc /proc --bind /sys /sys --bind /tmp /tmp
             --bind /run /run --bind "$SYSTEM_TEST_TMP" "$SYSTEM_TEST_TMP" --tmpfs "${HOME:-/root}" --die-with-parent --)
         ;;
     *)
-        DESKTOP_PROBLEM="no such desktop: $1 (deb12 or deb13)"
+        DESKTOP_PROBLEM="no such desktop: $1 (deb12, deb13 or forky)"
         return 1
         ;;
     esac
@@ -58,7 +61,7 @@ if [ -n "${CLICKER_DESKTOP:-}" ]; then
     use_desktop "$CLICKER_DESKTOP" || skip "$DESKTOP_PROBLEM"
 fi
 
-# start_compositor sway|kwin SIZE[@SCALE] [PROGRAM...]: the compositor with
+# start_compositor sway|labwc|kwin|mutter|gnome-shell SIZE[@SCALE] [PROGRAM...]: the compositor with
 # XWayland, its one output of SIZE pixels at that scale (1 unless given).
 # KWin offers its fake input only to the programs named in a desktop entry:
 # the test writes one for each program it runs, where KWin will look.
@@ -68,6 +71,7 @@ start_compositor() {
     shift 2
     case "$kind" in
     sway) start_sway "$size" "$scale" ;;
+    labwc) start_labwc "$size" "$scale" ;;
     kwin)
         mkdir -p "$SYSTEM_TEST_TMP/share/applications"
         for program in "$@"; do
@@ -79,8 +83,9 @@ start_compositor() {
         export XDG_DATA_DIRS=$SYSTEM_TEST_TMP/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
         start_kwin "$size" "$scale"
         ;;
-    mutter)
+    mutter | gnome-shell)
         # GNOME's compositor needs a session bus and PipeWire of its own.
+        GNOME_COMPOSITOR=$kind
         use_own_runtime_dir
         start_session_bus mutter
         start_pipewire
@@ -278,7 +283,7 @@ sway_program_criterion() {
 # ends with it; Mutter with its session command), then its bus (and PipeWire).
 stop_compositor() {
     local name pid
-    for name in SWAY KWIN_SESSION KWIN KWIN_BUS MUTTER_SESSION MUTTER PIPEWIRE BUS_mutter; do
+    for name in SWAY LABWC KWIN_SESSION KWIN KWIN_BUS MUTTER_SESSION MUTTER BUS_system PIPEWIRE BUS_mutter; do
         pid=$(eval echo "\${SPAWNED_$name:-}")
         [ -n "$pid" ] || continue
         stop_spawned "$pid"
