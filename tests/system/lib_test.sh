@@ -213,6 +213,9 @@ spawn WRITER sh -c 'for i in 1 2 3 4 5 6 7 8; do echo "$i" >>"$0"; sleep 0.1; do
 wait_quiet "$quiet_log" 500 5 || fail "a log that stopped growing is not quiet"
 [ "$(line_count "$quiet_log")" = 8 ] || fail "quiet while lines still came: $(line_count "$quiet_log") of 8"
 spawn ENDLESS sh -c 'while :; do echo x >>"$0"; sleep 0.1; done' "$quiet_log"
+# Once it writes: before that the log's last line is the first writer's,
+# half a second old, and so quiet already.
+wait_for 5 lines_reach "$quiet_log" 8 1 || fail "the endless writer wrote nothing"
 ! wait_quiet "$quiet_log" 500 2 || fail "a log that grows every 0.1 s was taken for quiet"
 stop_spawned "$SPAWNED_ENDLESS"
 
