@@ -16,15 +16,20 @@
 # The build's tests as "NAME SERIAL FIXTURE NEEDS LABELS" lines, tab
 # between: SERIAL 1 for RUN_SERIAL; FIXTURE 1 for a fixture's setup or
 # cleanup (CTest adds those to the tests that need them); NEEDS the fixtures
-# the test needs, each with a comma after it; LABELS its labels, a blank
-# after each.
+# the test needs, and those their setups need in turn, each with a comma
+# after it; LABELS its labels, a blank after each.
 repeat_test_table() { # preset
     in_place "$1" ctest --test-dir "build/$1" --show-only=json-v1 |
-        jq -r '.tests[] | (.properties // []) as $p |
+        jq -r 'def values($p; $what): [$p[] | select(.name == $what) | .value[]];
+            [.tests[] | (.properties // []) as $p | {set: values($p; "FIXTURES_SETUP"), req: values($p; "FIXTURES_REQUIRED")}
+             | select(.set != [])] as $setups
+            | def closed($list): ($list + [$list[] as $f | $setups[] | select(.set | index($f)) | .req[]] | unique) as $more
+                | if ($more | length) == ($list | length) then $more else closed($more) end;
+            .tests[] | (.properties // []) as $p |
             [.name,
              (if any($p[]; .name == "RUN_SERIAL" and .value == true) then 1 else 0 end),
              (if any($p[]; .name == "FIXTURES_SETUP" or .name == "FIXTURES_CLEANUP") then 1 else 0 end),
-             ([$p[] | select(.name == "FIXTURES_REQUIRED") | .value[] | . + ","] | add // "-"),
+             ([closed(values($p; "FIXTURES_REQUIRED"))[] | . + ","] | add // "-"),
              ([$p[] | select(.name == "LABELS") | .value[] | . + " "] | add // "-")]
             | @tsv'
 }
