@@ -663,11 +663,7 @@ gnome_shell_call() { # METHOD ARGS...
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
     local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
     read -r period length < <(click_run_setting)
-    wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run did not click within 10 s of the press of Stat"
-    sleep "$(awk -v ms="$length" 'BEGIN { printf "%.3f", ms / 1000 }')"
-    # Half a second without a line is 25 periods: a run that had not ended
-    # would have clicked in it.
-    wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
+    wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
@@ -695,6 +691,17 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
     [ $((last - first)) -le $((length * 1000 + stall)) ] ||
         fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"
     RUN_PRESSES=$presses
+}
+
+# Waits until the click run that began clicking into LOG after line FROM
+# is over: its length has passed since, and then no line for half a second
+# (25 periods: a run that had not ended would have clicked in it).
+wait_run_over() { # LOG FROM
+    local length
+    read -r _ length < <(click_run_setting)
+    wait_for 10 lines_reach "$1" "$2" 1 press || fail "the run did not click within 10 s of the press of Stat"
+    sleep "$(awk -v ms="$length" 'BEGIN { printf "%.3f", ms / 1000 }')"
+    wait_quiet "$1" 500 10 || fail "clicks still arrive 10 s after the run began"
 }
 
 # A value clamped into LOW..HIGH.

@@ -45,6 +45,8 @@ run_through() { # WINDOW LOG X Y WHEN CHANGE...
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "$when: the run did not click"
     "$@"
     if [ -n "${MOVED_TO:-}" ]; then
+        # The copy is of the whole run.
+        wait_run_over "$log" "$from"
         sed -E "s/^(press|release) 1 $MOVED_TO /\1 1 $x $y /" "$log" >"$seen"
     else
         seen=$log
