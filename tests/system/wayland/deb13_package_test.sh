@@ -65,7 +65,7 @@ installed_version() {
 install=(install --no-install-recommends "/tmp/$(basename "$deb")")
 planned=$(in_layer apt-get -s -q "${install[@]}" 2>&1 | sed -n 's/^Inst \([^ ]*\).*/\1/p' | paste -sd ' ')
 [ "$planned" = "$CLICKER_PACKAGE" ] ||
-    fail "apt-get would install '$planned' in Debian testing, want $CLICKER_PACKAGE alone (scripts/desktop-root forky installs what it needs)"
+    fail "apt-get would install '$planned' in Debian testing, want $CLICKER_PACKAGE alone: the root lacks libraries it needs, and the test fetches nothing"
 apt_get "${install[@]}"
 [ "$(installed_version)" = "installed $CLICKER_DEB_VERSION" ] ||
     fail "after apt-get install dpkg says '$(installed_version)', want 'installed $CLICKER_DEB_VERSION'"
