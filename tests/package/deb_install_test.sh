@@ -25,8 +25,7 @@ state=$(dpkg-query -W -f='${db:Status-Status}' "$CLICKER_PACKAGE" 2>/dev/null ||
 remove_after_test() {
     local status=$?
     if installed; then apt_get purge "$CLICKER_PACKAGE" >/dev/null 2>&1 || true; fi
-    (exit $status)
-    system_test_cleanup
+    system_test_cleanup "$status"
 }
 trap remove_after_test EXIT
 

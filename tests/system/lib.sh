@@ -40,8 +40,11 @@ FIXTURE_KEPT=0
 # The process whose end ends the test: what a test starts lives no longer.
 SYSTEM_TEST_OWNER=$$
 
-system_test_cleanup() {
-    local status=$?
+# A trap of a test's own that does more first passes the status it ended
+# with: under set -e a command there that fails (a `(exit $status)` too)
+# would end the shell before this ran.
+system_test_cleanup() { # [STATUS]
+    local status=${1:-$?}
     # A fixture's setup leaves what it started to the tests that share it.
     [ "$FIXTURE_KEPT" = 0 ] || exit $status
     [ "$WINE_STARTED" = 0 ] || end_wine

@@ -11,7 +11,9 @@
 # way and reach them by their sockets (in a build made inside the Debian 13
 # root, everything runs there).
 # Fails, with the reason in DESKTOP_PROBLEM, when that root is not ready.
-use_desktop() { # deb12|deb13|forky
+# ROOT, where given, stands in for the desktop's root (that root with more
+# installed over it, say).
+use_desktop() { # deb12|deb13|forky [ROOT]
     local root
     DESKTOP=$1
     case "$1" in
@@ -26,6 +28,7 @@ use_desktop() { # deb12|deb13|forky
             DESKTOP_PROBLEM=$root
             return 1
         }
+        root=${2:-$root}
         DESKTOP_ROOT=$root
         # The host's /tmp (sockets, the test's folder) and devices; a home
         # of its own, so that nothing a desktop saves stays in the root.
@@ -376,11 +379,18 @@ start_portal_proxy() { # NAME SOCKET [RULE...]
 }
 
 # Starts $build's program as NAME on the proxy at SOCKET; what it says goes
-# into $SYSTEM_TEST_TMP/NAME.err.
+# into $SYSTEM_TEST_TMP/NAME.err. With PORTAL_PROGRAM (a command, as an
+# array) set, that program instead, in the desktop's sandbox: one installed
+# there.
 start_portal_program() { # NAME SOCKET
     # The dialog this start may bring is traced after this line.
     DIALOG_FROM=$(line_count "$SYSTEM_TEST_TMP/gnome-portal.log")
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+    if [ -z "${PORTAL_PROGRAM+set}" ]; then
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+    else
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "${DESKTOP_RUN[@]}" "${PORTAL_PROGRAM[@]}" 2>"$SYSTEM_TEST_TMP/$1.err"
+        follow_into_desktop "$1" "$SYSTEM_TEST_TMP/$1.err"
+    fi
 }
 
 # Succeeds once the back end has been asked for consent more than N times.
