@@ -252,7 +252,7 @@ bool LinuxPointerInput::GetCursorPos(ScreenPoint& point)
 
 ScreenSize LinuxPointerInput::GetPrimaryScreenSize()
 {
-    if (!Serving() && !(Waiting() && known_))
+    if (!KnowsDesk())
         return {};
     desk_.reset();
     const DeskLayout& desk = DeskOfThisMove();
@@ -261,12 +261,12 @@ ScreenSize LinuxPointerInput::GetPrimaryScreenSize()
 
 std::vector<ScreenRect> LinuxPointerInput::GetMonitors()
 {
-    return Serving() || (Waiting() && known_) ? MonitorsFromPrimary(DeskOfThisMove()) : std::vector<ScreenRect>{};
+    return KnowsDesk() ? MonitorsFromPrimary(DeskOfThisMove()) : std::vector<ScreenRect>{};
 }
 
 ScreenRect LinuxPointerInput::GetVirtualScreen()
 {
-    return Serving() || (Waiting() && known_) ? VirtualScreenOf(DeskOfThisMove()) : ScreenRect{};
+    return KnowsDesk() ? VirtualScreenOf(DeskOfThisMove()) : ScreenRect{};
 }
 
 const DeskLayout& LinuxPointerInput::DeskOfThisMove()

@@ -220,6 +220,9 @@ private:
     bool Serving() const { return way_ != nullptr && !lost_; }
     // Records wait while a way opens, unless the wait was told as a loss.
     bool Waiting() const { return opening_ != nullptr && !lost_; }
+    // Whether the monitors can be told: the way's, or while one opens the
+    // last known.
+    bool KnowsDesk() const { return Serving() || (Waiting() && known_); }
     const DeskLayout& DeskOfThisMove();
     void Opened(std::unique_ptr<PointerWay> way, const std::string& reason);
     // Whether the records kept waiting longer than they may: then they are
