@@ -159,7 +159,9 @@ portal)
     echo grant >"$answer"
     wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run of the press that opened the session did not click"
     wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
-    after=$(tail -n +"$((asked + 1))" "$backend_log" | grep '^Notify' | grep -v 'NotifyPointerMotion dx' | head -1)
+    # Read from the file: a pipe into a reader that stops early would end
+    # its writer with SIGPIPE.
+    after=$(awk -v from="$((asked + 1))" 'NR >= from && /^Notify/ && !/^NotifyPointerMotion dx/ { print; exit }' "$backend_log")
     [ "$after" = "NotifyPointerMotionAbsolute stream=42 x=500 y=550" ] ||
         fail "the first event of the new session is not the press's move to 500 550: $after"
     expect_in_turn "$log" "$from" "the slow opening"
