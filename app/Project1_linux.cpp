@@ -33,6 +33,32 @@ void ChooseWindowSystem()
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
 }
 
+// The window and what it stands on, in the order of need: the timers stop
+// through their host and show errors on the display, so both outlive the
+// form.
+struct ClickerWindow {
+    QtErrorDisplay display;
+    QtTimerHost timers;
+    TForm1 form;
+    QtForm1Window window;
+    QtCaretRest caret;
+
+    ClickerWindow(LinuxPointerInput& input, const std::string& title)
+        : timers(display, title), form(timers, &input), window(form, display, title)
+    {
+        timers.OnBusy(QuietQtRootProperties);
+        display.SetParent(&window);
+        // A way lost while the desktop lives on comes up as the window's event.
+        input.OnLost([this](const std::string& lost) { window.PostInputLost(lost); });
+        // A click is two records, a press and a release: they go out together
+        // when the loop has run the tick's handlers, before it waits again.
+        input.HoldSends(true);
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
+                         [&input] { input.SendHeld(); });
+        window.show();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,37 +81,30 @@ int main(int argc, char** argv)
         application.emplace(argc, argv);
     }
 
-    // Without a way to inject input the tool has no purpose: say why and stop
+    // The mouse module counts on the way's primary screen, so the window is
+    // made once a way serves. A desktop's way may wait for its service, or
+    // for the user in its dialog: the event loop runs meanwhile, with no
+    // window yet. Without a way the tool has no purpose: say why and stop
     // before any window appears.
-    std::string reason;
-    auto opened = OpenLinuxInputWay(reason);
-    if (!opened) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
+    std::optional<LinuxPointerInput> input;
+    std::optional<ClickerWindow> window;
+    bool failed = false;
+    const std::unique_ptr<WayOpening> opening = StartLinuxInputWay([&](std::unique_ptr<PointerWay> way, const std::string& reason) {
+        if (way == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
+            failed = true;
+            QCoreApplication::exit(1);
+            return;
+        }
+        input.emplace(std::move(way), StartLinuxInputWay);
+        InitializeSIMouseKeyboard(*input);
+        if (!application)
+            application.emplace(argc, argv);
+        QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
+        QuietQtPointerButtonState();
+        window.emplace(*input, title);
+    });
+    if (failed)
         return 1;
-    }
-    LinuxPointerInput input(std::move(opened), OpenLinuxInputWay);
-    InitializeSIMouseKeyboard(input);
-
-    if (!application)
-        application.emplace(argc, argv);
-    QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
-    QuietQtPointerButtonState();
-
-    // Declared in the order of need: the timers stop through their host and
-    // show errors on the display, so both outlive the form.
-    QtErrorDisplay display;
-    QtTimerHost timers(display, title);
-    timers.OnBusy(QuietQtRootProperties);
-    TForm1 form(timers, &input);
-    QtForm1Window window(form, display, title);
-    display.SetParent(&window);
-    // A way lost while the desktop lives on comes up as the window's event.
-    input.OnLost([&window](const std::string& lost) { window.PostInputLost(lost); });
-    // A click is two records, a press and a release: they go out together
-    // when the loop has run the tick's handlers, before it waits again.
-    input.HoldSends(true);
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&input] { input.SendHeld(); });
-    QtCaretRest caret;
-    window.show();
     return QApplication::exec();
 }

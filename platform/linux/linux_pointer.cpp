@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/linux/linux_clock.h"
@@ -41,6 +42,13 @@ bool PointerWay::Carry(const PointerEvent& event)
     return MoveTo(event.target);
 }
 
+void PointerWay::OnLost(LostHandler handler)
+{
+    lost_ = std::move(handler);
+    if (lost_ && unheard_)
+        lost_(*std::exchange(unheard_, std::nullopt));
+}
+
 void PointerWay::KeepAgain(const PointerEvent& event)
 {
     if (told_)
@@ -75,7 +83,8 @@ void PointerWay::Resume()
     SendQueued();
 }
 
-LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open) : way_(std::move(way)), open_(std::move(open))
+LinuxPointerInput::LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open, Clock clock)
+    : way_(std::move(way)), open_(std::move(open)), clock_(clock != nullptr ? clock : MonotonicTickCount)
 {
     Watch();
 }
@@ -94,24 +103,82 @@ void LinuxPointerInput::Watch()
         if (lost_)
             return;
         lost_ = true;
-        if (onLost_)
-            onLost_(reason);
+        Tell(reason);
     });
 }
 
 bool LinuxPointerInput::Reopen(std::string& reason)
 {
+    held_.clear();
+    lost_ = false;
+    if (opening_ != nullptr)
+        return true;
+    // The monitors as the lost way last knew them, where no move read them.
+    if (way_ != nullptr && !known_)
+        known_ = way_->ReadDesk();
     way_.reset();
     desk_.reset();
     unsent_ = false;
     lost_ = true;
-    if (open_)
-        way_ = open_(reason);
-    if (way_ == nullptr)
+    if (!open_)
         return false;
     lost_ = false;
+    reopening_ = true;
+    openedAtOnce_ = false;
+    std::unique_ptr<WayOpening> opening = open_([this](std::unique_ptr<PointerWay> way, const std::string& why) { Opened(std::move(way), why); });
+    reopening_ = false;
+    if (!openedAtOnce_) {
+        opening_ = std::move(opening);
+        return true;
+    }
+    reason = failedAtOnce_;
+    return way_ != nullptr;
+}
+
+void LinuxPointerInput::Opened(std::unique_ptr<PointerWay> way, const std::string& reason)
+{
+    // This is told from the opening's last act: it may end here.
+    const std::unique_ptr<WayOpening> ended = std::move(opening_);
+    if (reopening_)
+        openedAtOnce_ = true;
+    if (way == nullptr) {
+        held_.clear();
+        if (reopening_) {
+            failedAtOnce_ = reason;
+            lost_ = true;
+        } else if (!lost_) {
+            lost_ = true;
+            Tell(reason);
+        }
+        return;
+    }
+    way_ = std::move(way);
+    // A wait told as a loss ends with the way: it serves the next press.
+    lost_ = false;
     Watch();
+    if (WaitedTooLong())
+        return;
+    const std::deque<HeldRecord> held = std::exchange(held_, {});
+    const bool hold = std::exchange(hold_, false);
+    for (const HeldRecord& h : held)
+        SendMouseInput(h.record);
+    hold_ = hold;
+}
+
+bool LinuxPointerInput::WaitedTooLong()
+{
+    if (held_.empty() || GetTickCount() - held_.front().at <= static_cast<std::uint32_t>(SessionRenewalMilliseconds))
+        return false;
+    held_.clear();
+    Tell("the desktop's remote control did not start within " + std::to_string(SessionRenewalMilliseconds / 1000) +
+         " s (is it asking in a dialog?); the clicks meanwhile were not sent");
     return true;
+}
+
+void LinuxPointerInput::Tell(const std::string& reason)
+{
+    if (onLost_)
+        onLost_(reason);
 }
 
 void LinuxPointerInput::HoldSends(bool hold)
@@ -131,6 +198,16 @@ void LinuxPointerInput::SendHeld()
 
 void LinuxPointerInput::SendMouseInput(const MouseRecord& record)
 {
+    if (Waiting()) {
+        // Too late for the records before it, and for it: the loss is told
+        // and the run stops.
+        if (WaitedTooLong()) {
+            lost_ = true;
+            return;
+        }
+        held_.push_back({record, GetTickCount()});
+        return;
+    }
     if (!Serving())
         return;
     way_->BeginRecord();
@@ -175,32 +252,34 @@ bool LinuxPointerInput::GetCursorPos(ScreenPoint& point)
 
 ScreenSize LinuxPointerInput::GetPrimaryScreenSize()
 {
-    if (!Serving())
+    if (!KnowsDesk())
         return {};
-    desk_ = way_->ReadDesk();
-    return {desk_->primary.width, desk_->primary.height};
+    desk_.reset();
+    const DeskLayout& desk = DeskOfThisMove();
+    return {desk.primary.width, desk.primary.height};
 }
 
 std::vector<ScreenRect> LinuxPointerInput::GetMonitors()
 {
-    return Serving() ? MonitorsFromPrimary(DeskOfThisMove()) : std::vector<ScreenRect>{};
+    return KnowsDesk() ? MonitorsFromPrimary(DeskOfThisMove()) : std::vector<ScreenRect>{};
 }
 
 ScreenRect LinuxPointerInput::GetVirtualScreen()
 {
-    return Serving() ? VirtualScreenOf(DeskOfThisMove()) : ScreenRect{};
+    return KnowsDesk() ? VirtualScreenOf(DeskOfThisMove()) : ScreenRect{};
 }
 
 const DeskLayout& LinuxPointerInput::DeskOfThisMove()
 {
     if (!desk_)
-        desk_ = way_->ReadDesk();
+        desk_ = Serving() ? way_->ReadDesk() : *known_;
+    known_ = desk_;
     return *desk_;
 }
 
 std::uint32_t LinuxPointerInput::GetTickCount()
 {
-    return MonotonicTickCount();
+    return clock_();
 }
 
 void LinuxPointerInput::Sleep(std::uint32_t milliseconds)

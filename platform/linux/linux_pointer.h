@@ -81,7 +81,9 @@ public:
     bool Renewing() const { return renewing_; }
     std::size_t Held() const { return held_.size(); }
 
-    void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+    // A loss told before there was a handler (while the way was handed
+    // over) is told to the handler at once.
+    void OnLost(LostHandler handler);
 
 protected:
     // The session is being renewed: events wait for Resume. The way tells
@@ -108,6 +110,8 @@ protected:
         told_ = true;
         if (lost_)
             lost_(reason);
+        else
+            unheard_ = reason;
     }
     // Whether the loss was told: nothing more goes out.
     bool Told() const { return told_; }
@@ -121,7 +125,27 @@ private:
     std::size_t keptAgain_ = 0;
     std::optional<PointerTarget> lastMove_;
     bool told_ = false;
+    std::optional<std::string> unheard_;
 };
+
+// How long records wait for a desktop's session to start, or to be renewed
+// (GNOME ends its screen cast at every change of monitors), before the user
+// is told they were not sent: a new session on a loaded machine is up in
+// well under a second (the calls and the stream's start), and a desktop that
+// has not started one in 5 s is not going to, or waits for the user in its
+// own dialog; the clicks held meanwhile would come so late that the user
+// must be told instead.
+constexpr int SessionRenewalMilliseconds = 5000;
+
+// A way being opened: a remote-desktop session starting, which may wait for
+// the desktop's dialog. Dropping it gives the opening up.
+class WayOpening {
+public:
+    virtual ~WayOpening() = default;
+};
+// Told once: the way, or nullptr with one printable line in `reason` (left
+// empty when the way does not apply to this session).
+using WayOpened = std::function<void(std::unique_ptr<PointerWay> way, const std::string& reason)>;
 
 // The mouse module's services on Linux, over the way in the session offers.
 // The desktop can take the way away while the program runs (a
@@ -130,25 +154,38 @@ private:
 // one, which would swallow every event without a word.
 class LinuxPointerInput final : public InputServices, public InputConnection {
 public:
-    // Opens a way for this session, or returns nullptr with one printable
-    // line in `reason`.
-    using Opener = std::function<std::unique_ptr<PointerWay>(std::string& reason)>;
+    // Starts opening a way for this session; `opened` is told once, from
+    // the event loop, or before the opener returns (nullptr then) when no
+    // way needed the desktop's answer.
+    using Opener = std::function<std::unique_ptr<WayOpening>(WayOpened opened)>;
     using LostHandler = std::function<void(const std::string& reason)>;
+
+    // Milliseconds, as GetTickCount counts them.
+    using Clock = std::uint32_t (*)();
 
     // `way` is the way opened at start; `open` opens another after a loss
     // (none: a loss is for good).
-    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open = nullptr);
+    explicit LinuxPointerInput(std::unique_ptr<PointerWay> way, Opener open = nullptr, Clock clock = nullptr);
     ~LinuxPointerInput() override;
     LinuxPointerInput(const LinuxPointerInput&) = delete;
     LinuxPointerInput& operator=(const LinuxPointerInput&) = delete;
 
     // Told once per lost way, with the way's reason, from inside the way's
     // own call or event: the handler should pass it on rather than act in it.
+    // Told too when a way opened again fails, or keeps the records waiting
+    // longer than SessionRenewalMilliseconds.
     void OnLost(LostHandler handler) { onLost_ = std::move(handler); }
     bool Lost() const override { return lost_; }
     // Ends what is left of the lost way first (a desktop grants one session
-    // at a time), then opens the first way that serves, as at start.
+    // at a time), then opens the first way that serves, as at start, without
+    // waiting for the desktop: the records that come meanwhile wait, in
+    // order, and go to the new way once it serves. False, with the reason,
+    // only when no way could be started at all; a later failure is told as
+    // a loss. After records waited too long, a press goes on with the
+    // opening under way (the desktop's dialog may still be up).
     bool Reopen(std::string& reason) override;
+    // Whether a way is being opened.
+    bool Opening() const { return opening_ != nullptr; }
 
     // The one rule for when the records go out. While held, the buttons a
     // record queues wait for SendHeld, or for the next pause, move or
@@ -181,12 +218,37 @@ public:
 private:
     void Watch();
     bool Serving() const { return way_ != nullptr && !lost_; }
+    // Records wait while a way opens, unless the wait was told as a loss.
+    bool Waiting() const { return opening_ != nullptr && !lost_; }
+    // Whether the monitors can be told: the way's, or while one opens the
+    // last known.
+    bool KnowsDesk() const { return Serving() || (Waiting() && known_); }
     const DeskLayout& DeskOfThisMove();
+    void Opened(std::unique_ptr<PointerWay> way, const std::string& reason);
+    // Whether the records kept waiting longer than they may: then they are
+    // dropped and the user is told.
+    bool WaitedTooLong();
+    void Tell(const std::string& reason);
+
+    struct HeldRecord {
+        MouseRecord record;
+        std::uint32_t at;
+    };
 
     std::unique_ptr<PointerWay> way_;
     Opener open_;
+    Clock clock_;
     LostHandler onLost_;
     bool lost_ = false;
+    std::unique_ptr<WayOpening> opening_;
+    // Inside Reopen: a way that opens at once is not told as a loss.
+    bool reopening_ = false;
+    bool openedAtOnce_ = false;
+    std::string failedAtOnce_;
+    std::deque<HeldRecord> held_;
+    // The monitors as last read: a move made while a way opens counts on
+    // them, as a way renewing its session does.
+    std::optional<DeskLayout> known_;
     std::optional<DeskLayout> desk_;
     bool hold_ = false;
     bool unsent_ = false;

@@ -357,26 +357,30 @@ bool MutterPointerWay::Button(std::uint32_t code, bool press)
     return true;
 }
 
-std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason)
+namespace {
+
+class MutterOpening final : public BusWayOpening {
+public:
+    explicit MutterOpening(WayOpened opened) : BusWayOpening(RemoteDesktopService, std::move(opened)) {}
+
+private:
+    void Begin() override
+    {
+        start_ = std::make_unique<MutterSessionStart>(*bus_, [this](bool started, const MutterSession& session, const std::string& why) {
+            if (!started)
+                return Tell(nullptr, why);
+            Tell(std::make_unique<MutterPointerWay>(std::move(bus_), session), {});
+        });
+    }
+
+    void Started() override { start_.reset(); }
+
+    std::unique_ptr<MutterSessionStart> start_;
+};
+
+} // namespace
+
+std::unique_ptr<WayOpening> StartMutterPointerWay(WayOpened opened)
 {
-    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(RemoteDesktopService, reason);
-    if (bus == nullptr)
-        return nullptr;
-    bool finished = false;
-    bool started = false;
-    MutterSession session;
-    auto start = std::make_unique<MutterSessionStart>(*bus, [&](bool ok, const MutterSession& opened, const std::string& why) {
-        finished = true;
-        started = ok;
-        session = opened;
-        reason = why;
-    });
-    // Every call has its own time limit; the stream's start (a timer of the
-    // window's loop, which does not run yet) is bounded here.
-    if (!bus->RunUntil([&] { return finished; }, StreamStartMilliseconds + 6 * BusReplyMilliseconds))
-        reason = "GNOME's remote-desktop service refused to start the session: the screen-cast stream did not start (is PipeWire running?)";
-    start.reset();
-    if (!started)
-        return nullptr;
-    return std::make_unique<MutterPointerWay>(std::move(bus), std::move(session));
+    return std::make_unique<MutterOpening>(std::move(opened));
 }

@@ -78,8 +78,8 @@ private:
     RenewalTimes renewal_;
 };
 
-// Starts a session when Mutter's service is on the session bus. On failure
-// returns nullptr with a one-line reason, fit to print, in `reason`, or with
-// `reason` empty when the service is not there. Needs the program's Qt
-// application object; waits for the session before the window's loop runs.
-std::unique_ptr<PointerWay> OpenMutterPointerWay(std::string& reason);
+// Starts a session when Mutter's service is on the session bus, from the
+// event loop, and tells `opened` the way, or nullptr with a one-line
+// reason, fit to print, or with the reason empty when the service is not
+// there. Needs the program's Qt application object.
+std::unique_ptr<WayOpening> StartMutterPointerWay(WayOpened opened);

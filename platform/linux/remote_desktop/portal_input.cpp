@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,22 +134,19 @@ void ClosePortalSession(SessionBus& bus, const std::string& session)
         bus.Call(bus.NewCall(PortalService, session, SessionInterface, "Close"), BusReplyMilliseconds, nullptr).reset();
 }
 
-// Reads one uint32 property of the portal's RemoteDesktop; 0 when it has
-// none. Before the window's loop runs.
-std::uint32_t ReadPortalProperty(SessionBus& bus, const char* name)
+// Reads one uint32 property of the portal's RemoteDesktop: `read` gets it,
+// or 0 when it has none.
+BusSlot ReadPortalProperty(SessionBus& bus, const char* name, std::function<void(std::uint32_t)> read)
 {
     BusMessage call = bus.NewCall(PortalService, PortalPath, "org.freedesktop.DBus.Properties", "Get");
-    if (call == nullptr || sd_bus_message_append(call.get(), "ss", RemoteDesktopInterface, name) < 0)
-        return 0;
-    bool answered = false;
-    std::uint32_t number = 0;
-    const BusSlot slot = bus.Call(std::move(call), BusReplyMilliseconds, [&](sd_bus_message* reply, const BusError& error) {
-        answered = true;
+    if (call != nullptr)
+        sd_bus_message_append(call.get(), "ss", RemoteDesktopInterface, name);
+    return bus.Call(std::move(call), BusReplyMilliseconds, [read = std::move(read)](sd_bus_message* reply, const BusError& error) {
+        std::uint32_t number = 0;
         if (!error)
             ReadBusVariant(reply, "u", &number);
+        read(number);
     });
-    bus.RunUntil([&] { return answered; }, BusReplyMilliseconds);
-    return number;
 }
 
 // The token of this grant replaces the one used up; without one (the user
@@ -182,6 +178,10 @@ public:
 
     PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), end_(std::move(done))
     {
+        stepTime_.setSingleShot(true);
+        stepTime_.setInterval(StepMilliseconds);
+        QObject::connect(&stepTime_, &QTimer::timeout, &stepTime_,
+                         [this] { Failed(std::string("the desktop portal failed at ") + method_ + ": no answer"); });
         std::string sender = bus_.UniqueName().substr(1);
         std::replace(sender.begin(), sender.end(), '.', '_');
         requestPrefix_ = std::string(PortalPath) + "/request/" + sender + "/";
@@ -201,11 +201,6 @@ public:
         if (!end_.Told())
             ClosePortalSession(bus_, session_.handle);
     }
-
-    // When the step now waited for gives up (none while the dialog waits
-    // for the user): for a start before the window's loop runs.
-    std::optional<std::chrono::steady_clock::time_point> StepDeadline() const { return deadline_; }
-    void TimeUp() { Failed(std::string("the desktop portal failed at ") + method_ + ": no answer"); }
 
 private:
     std::string TokenPath() const { return RestoreTokenPath(); }
@@ -273,7 +268,7 @@ private:
         if (call != nullptr)
             sd_bus_message_append(call.get(), "oa{sv}", session_.handle.c_str(), 0);
         method_ = "ConnectToEIS";
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        stepTime_.start();
         call_ = bus_.Call(std::move(call), BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
             int fd = -1;
             // The descriptor is the reply's: the input server gets a copy.
@@ -292,7 +287,7 @@ private:
     void ReadScale()
     {
         method_ = "GetCurrentState";
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+        stepTime_.start();
         call_ = bus_.Call(bus_.NewCall("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
                                        "GetCurrentState"),
                           BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
@@ -332,7 +327,7 @@ private:
 
     void Finish()
     {
-        deadline_.reset();
+        stepTime_.stop();
         end_.Tell(true, session_, {});
     }
 
@@ -345,9 +340,9 @@ private:
     {
         const std::string token = NewToken();
         method_ = method;
-        deadline_.reset();
+        stepTime_.stop();
         if (!dialog_)
-            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMilliseconds);
+            stepTime_.start();
         response_ = bus_.Listen(nullptr, (requestPrefix_ + token).c_str(), RequestInterface, "Response",
                                 [this, method, next = std::move(next), declined](sd_bus_message* m) {
                                     PortalAnswer answer;
@@ -384,7 +379,7 @@ private:
     {
         if (end_.Told())
             return;
-        deadline_.reset();
+        stepTime_.stop();
         response_.reset();
         ClosePortalSession(bus_, std::exchange(session_.handle, std::string()));
         end_.Tell(false, {}, reason);
@@ -399,7 +394,9 @@ private:
     BusSlot response_;
     const char* method_ = "";
     bool dialog_ = false;
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    // The step now waited for gives up after StepMilliseconds; none while
+    // the dialog waits for the user.
+    QTimer stepTime_;
 };
 
 // The pointer through the portal's Notify calls. The portal handles each
@@ -711,47 +708,44 @@ bool PortalPointerWay::Button(std::uint32_t code, bool press)
     return pointer_->Button(code, press);
 }
 
-std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
+namespace {
+
+class PortalOpening final : public BusWayOpening {
+public:
+    explicit PortalOpening(WayOpened opened) : BusWayOpening(PortalService, std::move(opened)) {}
+
+private:
+    void Begin() override
+    {
+        devices_ = ReadPortalProperty(*bus_, "AvailableDeviceTypes", [this](std::uint32_t devices) {
+            if (devices == 0)
+                return Tell(nullptr, "the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
+                                     "this desktop's portal backend lacks it");
+            if ((devices & PointerDevice) == 0)
+                return Tell(nullptr, "the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer");
+            // From version 2 on, the portal can remember the user's grant:
+            // its token from the last start then opens the session without
+            // the dialog. Version 1 asks every time.
+            version_ = ReadPortalProperty(*bus_, "version", [this](std::uint32_t version) {
+                start_ = std::make_unique<PortalSessionStart>(*bus_, version, [this, version](bool ok, const PortalSession& session, const std::string& why) {
+                    if (!ok)
+                        return Tell(nullptr, why);
+                    Tell(std::make_unique<PortalPointerWay>(std::move(bus_), session, version), {});
+                });
+            });
+        });
+    }
+
+    void Started() override { start_.reset(); }
+
+    BusSlot devices_;
+    BusSlot version_;
+    std::unique_ptr<PortalSessionStart> start_;
+};
+
+} // namespace
+
+std::unique_ptr<WayOpening> StartPortalPointerWay(WayOpened opened)
 {
-    std::unique_ptr<SessionBus> bus = SessionBus::ConnectFor(PortalService, reason);
-    if (bus == nullptr)
-        return nullptr;
-    const std::uint32_t devices = ReadPortalProperty(*bus, "AvailableDeviceTypes");
-    if (devices == 0) {
-        reason = "the desktop portal on the session bus offers no remote control (org.freedesktop.portal.RemoteDesktop): "
-                 "this desktop's portal backend lacks it";
-        return nullptr;
-    }
-    if ((devices & PointerDevice) == 0) {
-        reason = "the desktop portal's remote control (org.freedesktop.portal.RemoteDesktop) offers no pointer";
-        return nullptr;
-    }
-    // From version 2 on, the portal can remember the user's grant: its
-    // token from the last start then opens the session without the dialog.
-    // Version 1 asks every time.
-    const std::uint32_t version = ReadPortalProperty(*bus, "version");
-    bool finished = false;
-    bool started = false;
-    PortalSession session;
-    auto start = std::make_unique<PortalSessionStart>(*bus, version, [&](bool ok, const PortalSession& opened, const std::string& why) {
-        finished = true;
-        started = ok;
-        session = opened;
-        reason = why;
-    });
-    // The window's loop does not run yet: the steps' time limits are kept
-    // here, a slice at a time.
-    constexpr int SliceMilliseconds = 250;
-    while (!finished && bus->Connected()) {
-        bus->RunUntil([&] { return finished; }, SliceMilliseconds);
-        const auto deadline = start->StepDeadline();
-        if (!finished && deadline && std::chrono::steady_clock::now() > *deadline)
-            start->TimeUp();
-    }
-    start.reset();
-    if (!finished)
-        reason = "the desktop portal failed: the session bus went away";
-    if (!started)
-        return nullptr;
-    return std::make_unique<PortalPointerWay>(std::move(bus), std::move(session), version);
+    return std::make_unique<PortalOpening>(std::move(opened));
 }

@@ -107,10 +107,10 @@ private:
     QObject context_;
 };
 
-// Asks the desktop for a pointer and a monitor stream, and waits for the
-// user's answer (before the window's loop runs). On failure returns nullptr
-// with a one-line reason, fit to print, in `reason` (the user's refusal, a
-// portal without remote control, a step that failed), or with `reason`
-// empty when the session bus has no portal: this way does not apply. Needs
-// the program's Qt application object.
-std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
+// Asks the desktop for a pointer and a monitor stream, from the event loop,
+// and tells `opened` once the user has answered: the way, or nullptr with a
+// one-line reason, fit to print (the user's refusal, a portal without
+// remote control, a step that failed), or with the reason empty when the
+// session bus has no portal: this way does not apply. Needs the program's Qt
+// application object.
+std::unique_ptr<WayOpening> StartPortalPointerWay(WayOpened opened);

@@ -1,5 +1,7 @@
 #include "platform/linux/remote_desktop/session_bus.h"
 
+#include <QCoreApplication>
+
 #include <poll.h>
 
 #include <cerrno>
@@ -66,19 +68,6 @@ std::unique_ptr<SessionBus> SessionBus::Connect(std::string& error, const std::s
         return nullptr;
     }
     return std::unique_ptr<SessionBus>(new SessionBus(bus));
-}
-
-std::unique_ptr<SessionBus> SessionBus::ConnectFor(const char* service, std::string& reason)
-{
-    reason.clear();
-    std::string error;
-    std::unique_ptr<SessionBus> bus = Connect(error);
-    if (bus == nullptr) {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        reason = SessionBusUnreachable(address != nullptr ? address : "", error);
-        return nullptr;
-    }
-    return bus->HasOwner(service) ? std::move(bus) : nullptr;
 }
 
 SessionBus::SessionBus(sd_bus* bus)
@@ -230,20 +219,6 @@ bool SessionBus::RunUntil(const std::function<bool()>& done, int timeoutMs)
     }
 }
 
-bool SessionBus::HasOwner(const char* name)
-{
-    BusMessage call = NewCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
-    if (call == nullptr || sd_bus_message_append(call.get(), "s", name) < 0)
-        return false;
-    sd_bus_message* reply = nullptr;
-    const int r = sd_bus_call(bus_, call.get(), Usec(BusReplyMilliseconds), nullptr, &reply);
-    const BusMessage owned(reply);
-    // Messages read meanwhile are handled from the loop.
-    Rearm();
-    int owner = 0;
-    return r >= 0 && sd_bus_message_read(reply, "b", &owner) >= 0 && owner != 0;
-}
-
 void BusSender::Send(BusMessage call, OnError onError)
 {
     waiting_.push_back({std::move(call), std::move(onError)});
@@ -329,4 +304,42 @@ BusSlot ListenForMonitorsChanged(SessionBus& bus, std::function<void()> changed)
 {
     return bus.Listen(nullptr, "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig", "MonitorsChanged",
                       [changed = std::move(changed)](sd_bus_message*) { changed(); });
+}
+
+BusWayOpening::BusWayOpening(const char* service, WayOpened opened) : opened_(std::move(opened))
+{
+    std::string error;
+    bus_ = SessionBus::Connect(error);
+    if (bus_ == nullptr) {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        Tell(nullptr, SessionBusUnreachable(address != nullptr ? address : "", error));
+        return;
+    }
+    bus_->OnDisconnected([this] { Tell(nullptr, "the session bus went away while the desktop's remote control was starting"); });
+    BusMessage call = bus_->NewCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+    if (call != nullptr)
+        sd_bus_message_append(call.get(), "s", service);
+    owner_ = bus_->Call(std::move(call), BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
+        int owned = 0;
+        if (error || sd_bus_message_read(reply, "b", &owned) < 0 || owned == 0)
+            return Tell(nullptr, {});
+        Begin();
+    });
+}
+
+void BusWayOpening::Tell(std::unique_ptr<PointerWay> way, const std::string& reason)
+{
+    if (told_)
+        return;
+    told_ = true;
+    const int after = way != nullptr ? NewPointerMilliseconds : 0;
+    // A std::function is copied: the way rides along shared.
+    auto carried = std::make_shared<std::unique_ptr<PointerWay>>(std::move(way));
+    QTimer::singleShot(after, QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(alive_), opened = opened_, carried, reason] {
+        if (alive.expired())
+            return;
+        Started();
+        // The last act: `opened` may end this opening.
+        opened(std::move(*carried), reason);
+    });
 }

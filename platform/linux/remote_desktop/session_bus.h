@@ -12,8 +12,8 @@
 // thread switches and two conversions per call. Here the caller writes the
 // call on the socket itself.
 //
-// The one blocking wait, RunUntil, is for the program's start, before the
-// window's loop runs, and for its end.
+// The one blocking wait, RunUntil, is for the program's end, when the
+// window's loop has stopped.
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,6 +28,7 @@
 #include <systemd/sd-bus.h>
 
 #include "input/InputServices.h"
+#include "platform/linux/linux_pointer.h"
 
 struct BusMessageUnref {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
@@ -45,20 +46,12 @@ using BusSlot = std::unique_ptr<sd_bus_slot, BusSlotUnref>;
 // a session; one that has not answered in 3 s is hung or gone.
 constexpr int BusReplyMilliseconds = 3000;
 
-// How long the records of a run wait while the desktop's session is being
-// renewed (GNOME ends its screen cast at every change of monitors) before
-// the renewal counts as failed: a new session on a loaded machine is up in
-// well under a second (the calls and the stream's start), and a desktop that
-// has not started one in 5 s is not going to; the clicks held meanwhile
-// would come so late that the user must be told instead.
-constexpr int SessionRenewalMilliseconds = 5000;
-
 // A new session's pointer is new to the desktop's windows: a window takes
 // it up a moment after it appears (it hears of the seat's new pointer, asks
 // for it, and is told the pointer entered), and events sent before that
 // reach no window. Headless Mutter on a loaded machine takes up to some
-// 100 ms for it; the events held during a renewal go to the new session
-// this long after it started.
+// 100 ms for it; the events held during a renewal, or while a way opens, go
+// to the new session this long after it started.
 constexpr int NewPointerMilliseconds = 300;
 
 // The times of a session's renewal, the same for every remote-desktop way:
@@ -116,11 +109,6 @@ public:
     // Connects to the session bus, or to the peer at `address` when one is
     // given; nullptr and the bus's error text in `error`.
     static std::unique_ptr<SessionBus> Connect(std::string& error, const std::string& address = {});
-    // Connects to the session bus where `service` is on it: else nullptr,
-    // with a line fit to print in `reason` when the bus cannot be reached,
-    // or `reason` empty when the service is not there. Before the window's
-    // loop runs.
-    static std::unique_ptr<SessionBus> ConnectFor(const char* service, std::string& reason);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -148,12 +136,8 @@ public:
 
     // Runs this connection alone, blocking, until `done` or `timeoutMs` have
     // passed (never when negative); false on time out or a lost connection.
-    // Only where no window's loop runs: at start, and on the way out.
+    // Only where no window's loop runs: on the way out.
     bool RunUntil(const std::function<bool()>& done, int timeoutMs);
-
-    // Whether a connection on the bus owns `name` (a service is running);
-    // false too when the bus does not answer. Blocking: at start only.
-    bool HasOwner(const char* name);
 
     // Handles what the connection has read and what is due, and asks the
     // loop to wake for what comes next.
@@ -245,3 +229,31 @@ bool ReadBusSize(sd_bus_message* message, ScreenSize& size);
 // GNOME's display settings tell of any change of the monitors (moved,
 // added, removed, scaled) with MonitorsChanged.
 BusSlot ListenForMonitorsChanged(SessionBus& bus, std::function<void()> changed);
+
+// Opens a remote-desktop way over a connection of its own, from the event
+// loop: connects, asks the bus whether `service` is on it (the way does not
+// apply when not), and then Begins the session's start. Tell gives the
+// answer from the loop: a new way NewPointerMilliseconds after its session
+// started.
+class BusWayOpening : public WayOpening {
+public:
+    BusWayOpening(const BusWayOpening&) = delete;
+    BusWayOpening& operator=(const BusWayOpening&) = delete;
+
+protected:
+    BusWayOpening(const char* service, WayOpened opened);
+    virtual void Begin() = 0;
+    // Ends what started the session, before the way it was handed to can
+    // end with the connection.
+    virtual void Started() = 0;
+    void Tell(std::unique_ptr<PointerWay> way, const std::string& reason);
+
+    std::unique_ptr<SessionBus> bus_;
+
+private:
+    WayOpened opened_;
+    BusSlot owner_;
+    bool told_ = false;
+    // Expires with the opening: an answer not yet given goes nowhere.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

@@ -3,8 +3,8 @@
 # headless Mutter (the dialog granted by keystrokes) while GNOME's monitors
 # change under the running program: a second monitor is switched on right of
 # the shared one while a click run goes on, then moved left of it (the
-# shared one moves off the origin), the shared one is scaled
-# (where libei is built in), and the second one is switched off again. After each change a typed point lands
+# shared one moves off the origin), the shared one is scaled, and the
+# second one is switched off again. After each change a typed point lands
 # where it would for a program started on that layout (X and Y count from the
 # shared monitor's corner), corners too, and a click run clicks there at its
 # rate; nothing tells the user of a loss. A build with libei goes through the
@@ -68,14 +68,16 @@ click_control "$window" CheckBox1
 change_monitors "1280 0 1.0 true $primary,0 0 1.0 false $other"
 expect_layout "another monitor left of the shared one" 700 300 \
     300 400 300 400 0 0 0 0 1919 1079 1919 1079 -100 50 0 50
-# The portal's Notify calls take a point in the stream's physical pixels,
-# and the portal tells the stream's size, not its scale: only the libei way
-# (whose regions carry the scale) follows a monitor that is only scaled.
-if build_has_libei "$build"; then
+# A monitor only scaled: the libei way reads the scale from its regions,
+# the Notify calls' way from GNOME's display settings. Not on Mutter 50
+# (forky) yet: there the stream of a monitor at scale 2 tells its size in
+# logical pixels but takes the pointer's moves in its own, as for
+# wayland_layout_change_mutter, which is off there for it.
+if [ "${CLICKER_DESKTOP:-}" = forky ]; then
+    echo "the shared monitor scaled: not tried on Mutter 50, whose scaled monitor's stream tells its size in logical pixels"
+else
     change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
     expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
-else
-    echo "the shared monitor scaled: not tried, the Notify calls cannot know a monitor's scale"
 fi
 # The native window keeps its size from the scaled monitor, 960 by 540,
 # where it was scaled.

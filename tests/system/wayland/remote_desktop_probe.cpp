@@ -26,6 +26,7 @@
 #include "input/SIMouseKeyboard.h"
 #include "platform/linux/remote_desktop/mutter_input.h"
 #include "platform/linux/remote_desktop/portal_input.h"
+#include "tests/system/await_way.h"
 #include "tests/system/probe_commands.h"
 
 namespace {
@@ -34,9 +35,9 @@ std::unique_ptr<InputServices> Open(const std::string& which, std::string& reaso
 {
     std::unique_ptr<PointerWay> way;
     if (which == "mutter")
-        way = OpenMutterPointerWay(reason);
+        way = AwaitWay(StartMutterPointerWay, reason);
     else if (which == "portal")
-        way = OpenPortalPointerWay(reason);
+        way = AwaitWay(StartPortalPointerWay, reason);
     else
         reason = "unknown service '" + which + "' (want mutter or portal)";
     return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;

@@ -135,7 +135,42 @@ portal)
     stopped=$(wc -l <"$log")
     wait_quiet "$log" 500 5 || fail "clicks went on after the new session was refused"
     [ "$(wc -l <"$log")" -eq "$stopped" ] || fail "clicks went on after the new session was refused"
-    echo "PASS: through the portal a run of 20 ms through a change of monitors lost no click; the window took a point and Stat while the new session started, and a refused one was told"
+
+    echo "== a press of Stat opens a session again, slow to start"
+    echo hold >"$answer"
+    set_run "$window" 20 2000
+    from=$(wc -l <"$log")
+    held_starts() { grep -c '^Start held$' "$backend_log" || true; }
+    held_since() { [ "$(held_starts)" -gt "$1" ]; } # HELD_STARTS
+    before=$(held_starts)
+    click_control "$window" Button1
+    wait_for 5 held_since "$before" || fail "the press of Stat asked for no new session: $(tail -3 "$backend_log")"
+    asked=$(grep -n '^Start held$' "$backend_log" | tail -1 | cut -d: -f1)
+    # While the desktop holds its answer the window answers: what is typed
+    # into a field is copied out of it (the window hands the clipboard over).
+    type_into "$window" Edit5 21
+    xdotool key --clearmodifiers End shift+Home ctrl+c
+    # shellcheck disable=SC2317 # called through wait_for
+    copied() { [ "$(timeout 1 xclip -selection clipboard -o 2>/dev/null)" = 21 ]; }
+    wait_for 3 copied || fail "the window did not answer while the session opened: the clipboard holds $(timeout 1 xclip -selection clipboard -o 2>/dev/null)"
+    [ -z "$(tail -n +"$((asked + 1))" "$backend_log" | grep '^Notify')" ] ||
+        fail "events reached the desktop before the session was up: $(tail -n +"$((asked + 1))" "$backend_log" | head -3)"
+    [ "$(wc -l <"$log")" -eq "$from" ] || fail "clicks arrived before the session was up"
+    echo grant >"$answer"
+    wait_for 10 lines_reach "$log" "$from" 1 press || fail "the run of the press that opened the session did not click"
+    wait_quiet "$log" 500 10 || fail "clicks still arrive 10 s after the run began"
+    # Read from the file: a pipe into a reader that stops early would end
+    # its writer with SIGPIPE.
+    after=$(awk -v from="$((asked + 1))" 'NR >= from && /^Notify/ && !/^NotifyPointerMotion dx/ { print; exit }' "$backend_log")
+    [ "$after" = "NotifyPointerMotionAbsolute stream=42 x=500 y=550" ] ||
+        fail "the first event of the new session is not the press's move to 500 550: $after"
+    expect_in_turn "$log" "$from" "the slow opening"
+    others=$(lines_after "$log" "$from" press release | grep -v -E '^(press|release) 1 500 550 ' || true)
+    [ -z "$others" ] || fail "the slow opening: clicks elsewhere: $(head -3 <<<"$others")"
+    held=$(lines_after "$log" "$from" press | wc -l)
+    ! box=$(wait_window Project1 1) || fail "the slow opening: a message box came: $(box_text "$box")"
+    echo "the slow opening: the window answered meanwhile, then the move and $held clicks, each released in turn"
+    echo "PASS: through the portal a run of 20 ms through a change of monitors lost no click; the window took a point and Stat while the new session started, and a refused one was told; a session opened again by a press of Stat that is slow to start left the window answering and its run's clicks waiting in order"
     ;;
 gnome)
     log=$SYSTEM_TEST_TMP/pointer.log

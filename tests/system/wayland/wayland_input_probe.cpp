@@ -22,6 +22,7 @@
 
 #include "input/SIMouseKeyboard.h"
 #include "platform/linux/linux_input.h"
+#include "tests/system/await_way.h"
 #include "tests/system/probe_commands.h"
 
 namespace {
@@ -103,7 +104,7 @@ int Hold(InputServices& services)
 
 std::unique_ptr<LinuxPointerInput> Open(std::string& reason)
 {
-    auto way = OpenLinuxInputWay(reason);
+    auto way = AwaitWay(StartLinuxInputWay, reason);
     return way ? std::make_unique<LinuxPointerInput>(std::move(way)) : nullptr;
 }
 

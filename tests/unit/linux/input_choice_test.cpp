@@ -49,6 +49,15 @@ std::unique_ptr<PointerWay> RefusesToo(std::string& reason)
     return nullptr;
 }
 
+// A way that waits for its desktop: it answers when the test says.
+WayOpened Waiting;
+std::unique_ptr<WayOpening> StartsAndWaits(WayOpened opened)
+{
+    Tried.push_back("waits");
+    Waiting = std::move(opened);
+    return std::make_unique<WayOpening>();
+}
+
 struct ChoiceCase {
     const char* name;
     std::vector<InputWay> ways;
@@ -63,21 +72,26 @@ TEST(LinuxInputChoice, FirstWayThatServesWinsElseTheFirstReasonElseWhatIsMissing
     constexpr auto X = SessionKind::X11;
     const std::string none = "the session offers no way to inject mouse input: it would need A or B; log in to such a desktop or to an X11 session";
     const ChoiceCase cases[] = {
-        {"the first serves, the rest are not tried", {{Serves, W, "A"}, {AlsoServes, W, "B"}}, true, {"serves"}, ""},
-        {"a way that does not apply is passed over", {{NotThisSession, W, "A"}, {Serves, W, "B"}}, true, {"not this session", "serves"}, ""},
-        {"a way of the other kind of session is not tried", {{Serves, X, "X"}, {AlsoServes, W, "B"}}, true, {"also serves"}, ""},
-        {"a refusal does not stop a later way", {{Refuses, W, "A"}, {Serves, W, "B"}}, true, {"refuses", "serves"}, ""},
-        {"a refusal is what the user is told", {{NotThisSession, W, "A"}, {Refuses, W, "B"}}, false, {"not this session", "refuses"},
+        {"the first serves, the rest are not tried", {{Serves, nullptr, W, "A"}, {AlsoServes, nullptr, W, "B"}}, true, {"serves"}, ""},
+        {"a way that does not apply is passed over", {{NotThisSession, nullptr, W, "A"}, {Serves, nullptr, W, "B"}}, true, {"not this session", "serves"}, ""},
+        {"a way of the other kind of session is not tried", {{Serves, nullptr, X, "X"}, {AlsoServes, nullptr, W, "B"}}, true, {"also serves"}, ""},
+        {"a refusal does not stop a later way", {{Refuses, nullptr, W, "A"}, {Serves, nullptr, W, "B"}}, true, {"refuses", "serves"}, ""},
+        {"a refusal is what the user is told", {{NotThisSession, nullptr, W, "A"}, {Refuses, nullptr, W, "B"}}, false, {"not this session", "refuses"},
          "the compositor wants a desktop entry"},
-        {"of two refusals the first", {{RefusesToo, W, "A"}, {Refuses, W, "B"}}, false, {"refuses too", "refuses"}, "the compositor is too old"},
+        {"of two refusals the first", {{RefusesToo, nullptr, W, "A"}, {Refuses, nullptr, W, "B"}}, false, {"refuses too", "refuses"}, "the compositor is too old"},
         {"no way applies: every need of this session is named",
-         {{NotThisSession, W, "A"}, {Refuses, X, "X"}, {NotThisSession, W, "B"}}, false, {"not this session", "not this session"}, none},
+         {{NotThisSession, nullptr, W, "A"}, {Refuses, nullptr, X, "X"}, {NotThisSession, nullptr, W, "B"}}, false, {"not this session", "not this session"}, none},
     };
     for (const ChoiceCase& c : cases) {
         Tried.clear();
         std::string reason = "left over";
-        const auto services = OpenFirstInputWay(c.ways, SessionKind::Wayland, "the session", reason);
-        EXPECT_EQ(services != nullptr, c.served) << c.name;
+        bool served = false;
+        const auto opening = StartFirstInputWay(c.ways, SessionKind::Wayland, "the session", [&](std::unique_ptr<PointerWay> way, const std::string& why) {
+            served = way != nullptr;
+            reason = why;
+        });
+        EXPECT_EQ(opening, nullptr) << c.name << ": no way waits, yet the answer did not come at once";
+        EXPECT_EQ(served, c.served) << c.name;
         EXPECT_EQ(Tried, c.tried) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
     }
@@ -87,8 +101,9 @@ TEST(LinuxInputChoice, TheWayOpenedIsTheOneTheRecordsGoTo)
 {
     Tried.clear();
     std::string reason;
-    const InputWay ways[] = {{NotThisSession, SessionKind::X11, "A"}, {Serves, SessionKind::X11, "B"}};
-    auto way = OpenFirstInputWay(ways, SessionKind::X11, "the session", reason);
+    const InputWay ways[] = {{NotThisSession, nullptr, SessionKind::X11, "A"}, {Serves, nullptr, SessionKind::X11, "B"}};
+    std::unique_ptr<PointerWay> way;
+    StartFirstInputWay(ways, SessionKind::X11, "the session", [&](std::unique_ptr<PointerWay> opened, const std::string&) { way = std::move(opened); });
     ASSERT_NE(way, nullptr);
     LinuxPointerInput services(std::move(way));
     MouseRecord press;
@@ -117,6 +132,56 @@ TEST(WaylandPrimaryOutput, TheOneAtTheOriginElseTheTopmostOfTheLeftmost)
     };
     for (const PrimaryCase& c : cases)
         EXPECT_EQ(PrimaryOutputIndex(c.outputs), c.primary) << c.name;
+}
+
+TEST(LinuxInputChoice, AWayThatWaitsIsWaitedForBeforeTheNextIsTried)
+{
+    constexpr auto W = SessionKind::Wayland;
+    const std::vector<InputWay> ways{{NotThisSession, nullptr, W, "A"}, {nullptr, StartsAndWaits, W, "B"}, {Serves, nullptr, W, "C"}};
+    struct Case {
+        const char* name;
+        const char* refusal; // nullptr: the waiting way serves
+        std::vector<std::string> tried;
+        bool served;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"it serves: the rest are not tried", nullptr, {"not this session", "waits"}, true, ""},
+        {"it does not apply: the next is tried", "", {"not this session", "waits", "serves"}, true, ""},
+        {"it refuses: the next is tried, and serves", "the user declined", {"not this session", "waits", "serves"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        Tried.clear();
+        int told = 0;
+        bool served = false;
+        std::string reason = "left over";
+        std::unique_ptr<WayOpening> opening;
+        opening = StartFirstInputWay(ways, W, "the session", [&](std::unique_ptr<PointerWay> way, const std::string& why) {
+            ++told;
+            served = way != nullptr;
+            reason = why;
+            // The caller ends the opening when told.
+            opening.reset();
+        });
+        ASSERT_NE(opening, nullptr) << c.name;
+        EXPECT_EQ(told, 0) << c.name << ": told before the waiting way answered";
+        EXPECT_EQ(Tried, (std::vector<std::string>{"not this session", "waits"})) << c.name;
+        if (c.refusal == nullptr)
+            std::exchange(Waiting, nullptr)(std::make_unique<RecordingWay>(Tried), {});
+        else
+            std::exchange(Waiting, nullptr)(nullptr, c.refusal);
+        EXPECT_EQ(told, 1) << c.name;
+        EXPECT_EQ(served, c.served) << c.name;
+        EXPECT_EQ(Tried, c.tried) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    // Refused, and nothing after it serves: its reason is told.
+    Tried.clear();
+    std::string reason;
+    const std::vector<InputWay> refusing{{nullptr, StartsAndWaits, W, "B"}, {NotThisSession, nullptr, W, "C"}};
+    const auto opening = StartFirstInputWay(refusing, W, "the session", [&](std::unique_ptr<PointerWay>, const std::string& why) { reason = why; });
+    std::exchange(Waiting, nullptr)(nullptr, "the user declined");
+    EXPECT_EQ(reason, "the user declined");
 }
 
 } // namespace

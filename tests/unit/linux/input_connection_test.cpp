@@ -28,28 +28,56 @@ private:
 
 constexpr std::uint32_t LeftClick = MOUSE_LEFTDOWN | MOUSE_LEFTUP;
 
+// The test's clock, for how long records wait.
+std::uint32_t Now = 0;
+std::uint32_t TestClock()
+{
+    return Now;
+}
+
 struct World {
     std::vector<std::string> calls;
     bool firstEnded = false;
     LosableWay* first = new LosableWay(calls, firstEnded);
-    // What the opener is asked and answers.
+    // What the opener is asked and answers: at once, or when the test says
+    // (Answer), as a desktop's session answers from the event loop.
     int opens = 0;
     bool secondEnded = false;
     LosableWay* second = nullptr;
     std::string refusal;
+    bool answersLater = false;
+    WayOpened pending;
+    bool openingEnded = false;
     std::vector<bool> firstEndedAtOpen;
     std::vector<std::string> lost;
 
-    LinuxPointerInput connection{std::unique_ptr<PointerWay>(first), [this](std::string& reason) -> std::unique_ptr<PointerWay> {
-                                        ++opens;
-                                        firstEndedAtOpen.push_back(firstEnded);
-                                        if (!refusal.empty()) {
-                                            reason = refusal;
-                                            return nullptr;
-                                        }
-                                        second = new LosableWay(calls, secondEnded);
-                                        return std::unique_ptr<PointerWay>(second);
-                                    }};
+    struct Opening : WayOpening {
+        bool& ended;
+        explicit Opening(bool& e) : ended(e) { ended = false; }
+        ~Opening() override { ended = true; }
+    };
+
+    LinuxPointerInput connection{std::unique_ptr<PointerWay>(first),
+                                 [this](WayOpened opened) -> std::unique_ptr<WayOpening> {
+                                     ++opens;
+                                     firstEndedAtOpen.push_back(firstEnded);
+                                     if (answersLater) {
+                                         pending = std::move(opened);
+                                         return std::make_unique<Opening>(openingEnded);
+                                     }
+                                     Answer(std::move(opened));
+                                     return nullptr;
+                                 },
+                                 TestClock};
+
+    void Answer(WayOpened opened)
+    {
+        if (!refusal.empty())
+            return opened(nullptr, refusal);
+        second = new LosableWay(calls, secondEnded);
+        opened(std::unique_ptr<PointerWay>(second), {});
+    }
+    void AnswerNow() { Answer(std::exchange(pending, nullptr)); }
 
     World()
     {
@@ -120,6 +148,99 @@ TEST(LinuxInputLoss, AWayThatDoesNotOpenSaysWhyAndIsTriedAgainNextTime)
     EXPECT_EQ(w.opens, 2);
     w.Click();
     EXPECT_EQ(w.Presses(), 1u);
+}
+
+TEST(LinuxInputLoss, WhileAWayOpensTheWindowGoesOnAndItsRecordsWaitInOrderForIt)
+{
+    World w;
+    InitializeSIMouseKeyboard(w.connection);
+    w.first->Lost("the session ended");
+    w.answersLater = true;
+    Now = 1000;
+
+    std::string reason;
+    ASSERT_TRUE(w.connection.Reopen(reason)) << "the press waits for no desktop";
+    EXPECT_TRUE(w.connection.Opening());
+    EXPECT_FALSE(w.connection.Lost());
+    // A move made meanwhile counts on the monitors as last known.
+    EXPECT_EQ(w.connection.GetPrimaryScreenSize().width, 1920);
+    MoveCursorTo(100, 200, 2000, 0);
+    w.Click();
+    Now += SessionRenewalMilliseconds;
+    MouseRecord right;
+    right.dwFlags = MOUSE_RIGHTDOWN | MOUSE_RIGHTUP;
+    w.connection.SendMouseInput(right);
+    EXPECT_EQ(w.Presses(), 0u) << "a record went out before any way served";
+
+    w.calls.clear();
+    w.AnswerNow();
+    EXPECT_FALSE(w.connection.Opening());
+    EXPECT_TRUE(w.openingEnded);
+    const std::vector<std::string> want{"begin", "move 100 200 in 0 0 1920x1080", "send",  "begin", "press 272", "release 272",
+                                        "send",  "begin",                         "press 273", "release 273", "send"};
+    EXPECT_EQ(w.calls, want);
+    EXPECT_EQ(w.lost.size(), 1u) << "told more than the first loss";
+    FinalizeSIMouseKeyboard();
+}
+
+TEST(LinuxInputLoss, AWayThatFailsToOpenLaterIsToldAsALossAndItsRecordsAreDropped)
+{
+    World w;
+    w.first->Lost("the session ended");
+    w.answersLater = true;
+    std::string reason;
+    ASSERT_TRUE(w.connection.Reopen(reason));
+    w.Click();
+    w.refusal = "the desktop refused remote control of the pointer (the request was declined)";
+    w.AnswerNow();
+
+    EXPECT_EQ(w.lost, (std::vector<std::string>{"the session ended", w.refusal}));
+    EXPECT_TRUE(w.connection.Lost());
+    EXPECT_FALSE(w.connection.Opening());
+    // The next press asks anew.
+    w.refusal.clear();
+    ASSERT_TRUE(w.connection.Reopen(reason));
+    EXPECT_EQ(w.opens, 2);
+    w.AnswerNow();
+    w.Click();
+    EXPECT_EQ(w.Presses(), 1u) << "the refused opening's click went out, or the new way's did not";
+}
+
+TEST(LinuxInputLoss, RecordsThatWaitTooLongAreDroppedAndToldThenAPressGoesOnWithTheSameOpening)
+{
+    World w;
+    w.first->Lost("the session ended");
+    w.answersLater = true;
+    Now = 50;
+    std::string reason;
+    ASSERT_TRUE(w.connection.Reopen(reason));
+    w.Click();
+    Now += SessionRenewalMilliseconds + 1;
+    w.Click();
+
+    ASSERT_EQ(w.lost.size(), 2u);
+    EXPECT_NE(w.lost[1].find("not sent"), std::string::npos) << w.lost[1];
+    EXPECT_TRUE(w.connection.Lost());
+    w.Click();
+
+    // The desktop's dialog is still up: the next press does not ask again.
+    ASSERT_TRUE(w.connection.Reopen(reason));
+    EXPECT_EQ(w.opens, 1);
+    w.Click();
+    w.AnswerNow();
+    EXPECT_EQ(w.Presses(), 1u) << "only the click made after the new press goes out";
+    EXPECT_EQ(w.lost.size(), 2u);
+
+    // Records that waited too long when the way comes are not sent late.
+    w.second->Lost("closed");
+    ASSERT_TRUE(w.connection.Reopen(reason));
+    w.Click();
+    Now += SessionRenewalMilliseconds + 1;
+    w.AnswerNow();
+    EXPECT_EQ(w.Presses(), 1u);
+    ASSERT_EQ(w.lost.size(), 4u);
+    EXPECT_NE(w.lost[3].find("not sent"), std::string::npos) << w.lost[3];
+    EXPECT_FALSE(w.connection.Lost()) << "the way that came serves the next press";
 }
 
 } // namespace
