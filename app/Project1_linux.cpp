@@ -17,6 +17,7 @@
 #include "platform/qt/qt_timer_host.h"
 #include "platform/qt/qt_x11_events.h"
 #include "platform/linux/linux_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 
@@ -31,6 +32,13 @@ void ChooseWindowSystem()
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
+// The start refused in one line, before any window appears.
+int RefusedStart(const std::string& title, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
+    return 1;
 }
 
 } // namespace
@@ -49,25 +57,23 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::string unreachable;
         if (!WindowSystemAnswers(unreachable)) {
-            std::fprintf(stderr, "%s: %s\n", title.c_str(), unreachable.c_str());
-            return 1;
+            return RefusedStart(title, unreachable);
         }
         application.emplace(argc, argv);
     }
 
-    // Without a way to inject input the tool has no purpose: say why and stop
-    // before any window appears.
+    // An X11 session's way in (XTest) asks the user nothing: opened before
+    // Qt starts.
     std::string reason;
-    auto opened = OpenLinuxInputWay(reason);
-    if (!opened) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
-        return 1;
+    std::unique_ptr<PointerWay> opened;
+    if (!application) {
+        opened = OpenLinuxInputWay(reason);
+        if (!opened)
+            return RefusedStart(title, reason);
+        application.emplace(argc, argv);
     }
     LinuxPointerInput input(std::move(opened), OpenLinuxInputWay);
     InitializeSIMouseKeyboard(input);
-
-    if (!application)
-        application.emplace(argc, argv);
     QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
     QuietQtPointerButtonState();
 
@@ -86,6 +92,18 @@ int main(int argc, char** argv)
     input.HoldSends(true);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&input] { input.SendHeld(); });
     QtCaretRest caret;
+    // The desktop portal's consent dialog stands over the window: the window
+    // is shown when the portal is about to ask, not before.
+    SetPortalDialogParent([&window] { return window.ShownAsDialogParent(); });
+    // On Wayland the way is opened now. Without one the tool has no purpose:
+    // before any window appears it says why and stops; once the window is
+    // up (the user declined the dialog over it) the box says so, and the
+    // next press of Stat asks again.
+    if (input.Way() == nullptr && !input.Reopen(reason)) {
+        if (!window.isVisible())
+            return RefusedStart(title, reason);
+        window.PostInputLost(reason + "; press Stat to ask again");
+    }
     window.show();
     return QApplication::exec();
 }

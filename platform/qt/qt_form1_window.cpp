@@ -1,6 +1,9 @@
 #include "platform/qt/qt_form1_window.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDrag>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -30,6 +33,10 @@ namespace {
 // again.
 constexpr int kFloatAttempts = 50;
 constexpr int kFloatRetryMs = 100;
+
+// How long a window shown for a dialog is waited for to be mapped and drawn:
+// a desktop that has not mapped it by then gets the dialog without it.
+constexpr int kShownForDialogMs = 5000;
 
 QString Utf8(const char* text)
 {
@@ -253,6 +260,27 @@ void QtForm1Window::ApplyTabOrder()
     }
     if (first != nullptr)
         Control(first->name)->setFocus();
+}
+
+// Before the event loop runs (at start-up, while the desktop's way in is
+// being opened) the window is shown here and its events handled until the
+// window system has mapped it and it has drawn itself. Once the loop runs
+// the window is shown already.
+std::string QtForm1Window::ShownAsDialogParent()
+{
+    if (!isVisible()) {
+        show();
+        QElapsedTimer waited;
+        waited.start();
+        while ((windowHandle() == nullptr || !windowHandle()->isExposed()) && waited.elapsed() < kShownForDialogMs) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        QCoreApplication::processEvents();
+    }
+    if (QGuiApplication::platformName() != "xcb")
+        return {};
+    return "x11:" + QString::number(static_cast<qulonglong>(winId()), 16).toStdString();
 }
 
 void QtForm1Window::PostInputLost(const std::string& reason)

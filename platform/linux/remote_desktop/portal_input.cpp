@@ -168,7 +168,23 @@ void KeepToken(const std::string& path, const std::string& token)
 
 using Append = std::function<void(sd_bus_message*)>;
 
+std::function<std::string()>& DialogParent()
+{
+    static std::function<std::string()> parent;
+    return parent;
+}
+
+std::string DialogParentWindow()
+{
+    return DialogParent() ? DialogParent()() : std::string();
+}
+
 } // namespace
+
+void SetPortalDialogParent(std::function<std::string()> parent)
+{
+    DialogParent() = std::move(parent);
+}
 
 // Asks the portal for a session with the pointer and one monitor's stream,
 // one request after another from the event loop, and tells `done` once:
@@ -180,7 +196,10 @@ class PortalSessionStart {
 public:
     using Done = StartEnd<PortalSession>::Done;
 
-    PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), end_(std::move(done))
+    // `parent` names the window the dialog is to stand over (the portal's
+    // parent_window), or is empty.
+    PortalSessionStart(SessionBus& bus, std::uint32_t version, std::string parent, Done done)
+        : bus_(bus), version_(version), parent_(std::move(parent)), end_(std::move(done))
     {
         std::string sender = bus_.UniqueName().substr(1);
         std::replace(sender.begin(), sender.end(), '.', '_');
@@ -245,9 +264,11 @@ private:
     void Start()
     {
         const std::string handle = session_.handle;
+        const std::string parent = parent_;
         dialog_ = true;
         Request(
-            RemoteDesktopInterface, "Start", [handle](sd_bus_message* m) { sd_bus_message_append(m, "os", handle.c_str(), ""); }, nullptr,
+            RemoteDesktopInterface, "Start",
+            [handle, parent](sd_bus_message* m) { sd_bus_message_append(m, "os", handle.c_str(), parent.c_str()); }, nullptr,
             [this](const PortalAnswer& answer) {
                 if (version_ >= RememberingVersion)
                     KeepToken(TokenPath(), answer.restoreToken);
@@ -392,6 +413,7 @@ private:
 
     SessionBus& bus_;
     std::uint32_t version_;
+    std::string parent_;
     StartEnd<PortalSession> end_;
     std::string requestPrefix_;
     PortalSession session_;
@@ -629,7 +651,7 @@ void PortalPointerWay::StartNext()
     if (auto* notify = dynamic_cast<PortalNotify*>(pointer_.get()))
         notify->HandOver([this](const PointerEvent& event) { KeepAgain(event); });
     startAgain_ = false;
-    starting_ = std::make_unique<PortalSessionStart>(*bus_, version_, [this](bool started, const PortalSession& next, const std::string& reason) {
+    starting_ = std::make_unique<PortalSessionStart>(*bus_, version_, DialogParentWindow(), [this](bool started, const PortalSession& next, const std::string& reason) {
         QTimer::singleShot(0, &context_, [this, started, next, reason] {
             starting_.reset();
             if (!started)
@@ -733,7 +755,7 @@ std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason)
     bool finished = false;
     bool started = false;
     PortalSession session;
-    auto start = std::make_unique<PortalSessionStart>(*bus, version, [&](bool ok, const PortalSession& opened, const std::string& why) {
+    auto start = std::make_unique<PortalSessionStart>(*bus, version, DialogParentWindow(), [&](bool ok, const PortalSession& opened, const std::string& why) {
         finished = true;
         started = ok;
         session = opened;

@@ -114,3 +114,11 @@ private:
 // empty when the session bus has no portal: this way does not apply. Needs
 // the program's Qt application object.
 std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
+
+// The window that the desktop's consent dialog is to stand over, named as
+// the portal names a parent window ("x11:XID"; empty for none), asked for
+// each session's start once the portal has answered that it offers remote
+// control. The desktop raises its dialog over that window and gives it the
+// keyboard; without one a desktop may leave the dialog behind the window
+// that has the focus.
+void SetPortalDialogParent(std::function<std::string()> parent);

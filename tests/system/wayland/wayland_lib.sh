@@ -109,6 +109,16 @@ expect_loss_box() { # WHAT REASON
     kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
 }
 
+# The tests' portal backend (its log LOG) was last asked for consent with X
+# window WINDOW (a number, as xdotool gives it) as the dialog's parent.
+expect_dialog_parent() { # WHAT WINDOW LOG
+    local named want
+    named=$(sed -n 's/^Start parent_window=//p' "$3" | tail -1)
+    want=$(printf 'x11:%x' "$2")
+    [ "$named" = "$want" ] || fail "$1: the consent step named '$named' as the dialog's parent, want the program's window $want"
+    echo "$1: the consent step named the program's window $named"
+}
+
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
 # wayland_click_target), waited for until it is shown (full screen or
 # maximized where asked); its size goes into NATIVE_SIZE ("W H").
