@@ -31,7 +31,7 @@ start_portal 1920x1080 "$backend_log" "$answer"
 spawn PROGRAM "$build/Project1"
 window=$(clicker_window) || fail "refused: no window came up for the dialog to stand over: $(cat "$backend_log")"
 expect_loss_box "the user refused" 'refused remote control of the pointer (the request was declined); press Stat to ask again'
-expect_dialog_parent refused "$window" "$backend_log"
+expect_dialog_parent refused "$window" "$(backend_dialog_parent "$backend_log")"
 grep -q '^Close$' "$backend_log" || fail "the refused session was not closed: $(cat "$backend_log")"
 
 # Granted at the next press: the program runs; what it sends arrives as
@@ -51,7 +51,7 @@ moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
 [ "$moves" -eq 2 ] || fail "the position test sent $moves moves, want the one move twice"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
 ! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
-expect_dialog_parent granted "$window" "$backend_log"
+expect_dialog_parent granted "$window" "$(backend_dialog_parent "$backend_log")"
 
 set_click_run "$window"
 click_control "$window" CheckBox1

@@ -109,14 +109,19 @@ expect_loss_box() { # WHAT REASON
     kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
 }
 
-# The tests' portal backend (its log LOG) was last asked for consent with X
-# window WINDOW (a number, as xdotool gives it) as the dialog's parent.
-expect_dialog_parent() { # WHAT WINDOW LOG
-    local named want
-    named=$(sed -n 's/^Start parent_window=//p' "$3" | tail -1)
+# The program named X window WINDOW (a number, as xdotool gives it) as the
+# parent of the consent dialog: NAMED is the parent_window the back end got.
+expect_dialog_parent() { # WHAT WINDOW NAMED
+    local want
     want=$(printf 'x11:%x' "$2")
-    [ "$named" = "$want" ] || fail "$1: the consent step named '$named' as the dialog's parent, want the program's window $want"
-    echo "$1: the consent step named the program's window $named"
+    [ "$3" = "$want" ] || fail "$1: the consent step named '$3' as the dialog's parent, want the program's window $want"
+    echo "$1: the consent step named the program's window $3"
+}
+
+# The parent_window of the last consent step that the tests' portal backend
+# logged into LOG.
+backend_dialog_parent() { # LOG
+    sed -n 's/^Start parent_window=//p' "$1" | tail -1
 }
 
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
@@ -391,6 +396,25 @@ start_portal_program() { # NAME SOCKET
     # The dialog this start may bring is traced after this line.
     DIALOG_FROM=$(line_count "$SYSTEM_TEST_TMP/gnome-portal.log")
     DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+}
+
+# The parent_window of the last consent step handed to GNOME's back end (in
+# PORTAL_ASKED): Start's fourth argument, its second string.
+asked_dialog_parent() {
+    awk '/member=Start/ { n = 0; asked = 1; next }
+         /^(method call|signal|method return) / { asked = 0 }
+         asked && $1 == "string" && ++n == 2 { parent = $2; gsub(/"/, "", parent); asked = 0 }
+         END { print parent }' "$PORTAL_ASKED"
+}
+
+# Succeeds once GNOME's back end, after line $DIALOG_FROM of its trace, has
+# told Mutter that its dialog's parent is X window WINDOW (mutter_x11_interop,
+# once the dialog is mapped): Mutter then keeps the dialog above it.
+dialog_parent_set() { # WINDOW
+    awk -v from="$DIALOG_FROM" -v window="$1" '
+        NR > from && /\.set_x11_parent\(/ { n = split($0, w, /[ (),]+/); if (w[n - 1] == window) seen = 1 }
+        END { exit !seen }
+    ' "$SYSTEM_TEST_TMP/gnome-portal.log"
 }
 
 # Succeeds once the back end has been asked for consent more than N times.
