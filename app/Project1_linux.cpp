@@ -56,9 +56,8 @@ int main(int argc, char** argv)
     std::optional<QApplication> application;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::string unreachable;
-        if (!WindowSystemAnswers(unreachable)) {
+        if (!WindowSystemAnswers(unreachable))
             return RefusedStart(title, unreachable);
-        }
         application.emplace(argc, argv);
     }
 

@@ -147,7 +147,8 @@ public:
     void OnLost(LostHandler handler) { onLost_ = std::move(handler); }
     bool Lost() const override { return lost_; }
     // Ends what is left of the lost way first (a desktop grants one session
-    // at a time), then opens the first way that serves, as at start.
+    // at a time), then opens the first way that serves, as at start. Also
+    // the first opening, for a program made with no way yet.
     bool Reopen(std::string& reason) override;
 
     // The one rule for when the records go out. While held, the buttons a

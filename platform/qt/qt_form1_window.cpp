@@ -2,9 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QThread>
 #include <QWindow>
 
 #include <unistd.h>

@@ -118,7 +118,6 @@ std::unique_ptr<PointerWay> OpenPortalPointerWay(std::string& reason);
 // The window that the desktop's consent dialog is to stand over, named as
 // the portal names a parent window ("x11:XID"; empty for none), asked for
 // each session's start once the portal has answered that it offers remote
-// control. The desktop raises its dialog over that window and gives it the
-// keyboard; without one a desktop may leave the dialog behind the window
-// that has the focus.
+// control. The desktop then keeps its dialog above that window, which itself
+// stays above all others and would otherwise cover part of the dialog.
 void SetPortalDialogParent(std::function<std::string()> parent);
