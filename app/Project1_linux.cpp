@@ -17,6 +17,7 @@
 #include "platform/qt/qt_timer_host.h"
 #include "platform/qt/qt_x11_events.h"
 #include "platform/linux/linux_input.h"
+#include "platform/linux/remote_desktop/portal_input.h"
 #include "ui/Errors.h"
 #include "ui/Unit1.h"
 
@@ -48,16 +49,20 @@ struct ClickerWindow {
     {
         timers.OnBusy(QuietQtRootProperties);
         display.SetParent(&window);
-        // A way lost while the desktop lives on comes up as the window's event.
-        input.OnLost([this](const std::string& lost) { window.PostInputLost(lost); });
         // A click is two records, a press and a release: they go out together
         // when the loop has run the tick's handlers, before it waits again.
         input.HoldSends(true);
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
                          [&input] { input.SendHeld(); });
-        window.show();
     }
 };
+
+// The start refused in one line, before any window appears.
+int RefusedStart(const std::string& title, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
+    return 1;
+}
 
 } // namespace
 
@@ -74,37 +79,46 @@ int main(int argc, char** argv)
     std::optional<QApplication> application;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::string unreachable;
-        if (!WindowSystemAnswers(unreachable)) {
-            std::fprintf(stderr, "%s: %s\n", title.c_str(), unreachable.c_str());
-            return 1;
-        }
+        if (!WindowSystemAnswers(unreachable))
+            return RefusedStart(title, unreachable);
         application.emplace(argc, argv);
     }
 
-    // The mouse module counts on the way's primary screen, so the window is
-    // made once a way serves. A desktop's way may wait for its service, or
-    // for the user in its dialog: the event loop runs meanwhile, with no
-    // window yet. Without a way the tool has no purpose: say why and stop
-    // before any window appears.
-    std::optional<LinuxPointerInput> input;
-    std::optional<ClickerWindow> window;
-    bool failed = false;
-    const std::unique_ptr<WayOpening> opening = StartLinuxInputWay([&](std::unique_ptr<PointerWay> way, const std::string& reason) {
-        if (way == nullptr) {
-            std::fprintf(stderr, "%s: %s\n", title.c_str(), reason.c_str());
-            failed = true;
+    // The ways that ask nothing (XTest, a compositor's own protocol) open at
+    // once, before Qt starts on X11. A desktop's way may wait for its
+    // service, or for the user in its dialog: the event loop runs meanwhile,
+    // and the window appears once the way serves, or before the desktop
+    // portal asks, so that its dialog stands over the window. Without a way
+    // the tool has no purpose: until the window appears, a way that fails
+    // ends the start in one line; once it is up (the user declined the
+    // dialog over it) the box says so, and the next press of Stat asks again.
+    LinuxPointerInput input(nullptr, StartLinuxInputWay);
+    InitializeSIMouseKeyboard(input);
+    std::string reason;
+    if (!input.Reopen(reason))
+        return RefusedStart(title, reason);
+    if (!application)
+        application.emplace(argc, argv);
+    QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
+    QuietQtPointerButtonState();
+    ClickerWindow clicker(input, title);
+    QtForm1Window& window = clicker.window;
+    bool served = input.Way() != nullptr;
+    // A way lost while the desktop lives on comes up as the window's event.
+    input.OnLost([&](const std::string& lost) {
+        if (!window.isVisible()) {
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), lost.c_str());
             QCoreApplication::exit(1);
-            return;
+        } else {
+            window.PostInputLost(served ? lost : lost + "; press Stat to ask again");
         }
-        input.emplace(std::move(way), StartLinuxInputWay);
-        InitializeSIMouseKeyboard(*input);
-        if (!application)
-            application.emplace(argc, argv);
-        QApplication::setWindowIcon(QIcon(":/MAINICON.ico"));
-        QuietQtPointerButtonState();
-        window.emplace(*input, title);
     });
-    if (failed)
-        return 1;
+    input.OnServing([&] {
+        served = true;
+        window.show();
+    });
+    SetPortalDialogParent([&window](PortalDialogReady ready) { window.WhenShownAsDialogParent(std::move(ready)); });
+    if (served)
+        window.show();
     return QApplication::exec();
 }

@@ -163,6 +163,8 @@ void LinuxPointerInput::Opened(std::unique_ptr<PointerWay> way, const std::strin
     for (const HeldRecord& h : held)
         SendMouseInput(h.record);
     hold_ = hold;
+    if (!reopening_ && onServing_)
+        onServing_();
 }
 
 bool LinuxPointerInput::WaitedTooLong()

@@ -182,8 +182,12 @@ public:
     // order, and go to the new way once it serves. False, with the reason,
     // only when no way could be started at all; a later failure is told as
     // a loss. After records waited too long, a press goes on with the
-    // opening under way (the desktop's dialog may still be up).
+    // opening under way (the desktop's dialog may still be up). Also the
+    // first opening, for a program made with no way yet.
     bool Reopen(std::string& reason) override;
+    // Told when a way opened from the event loop starts to serve (not for
+    // one that opened within Reopen).
+    void OnServing(std::function<void()> handler) { onServing_ = std::move(handler); }
     // Whether a way is being opened.
     bool Opening() const { return opening_ != nullptr; }
 
@@ -239,6 +243,7 @@ private:
     Opener open_;
     Clock clock_;
     LostHandler onLost_;
+    std::function<void()> onServing_;
     bool lost_ = false;
     std::unique_ptr<WayOpening> opening_;
     // Inside Reopen: a way that opens at once is not told as a loss.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include <unistd.h>
@@ -30,6 +32,12 @@ namespace {
 // again.
 constexpr int kFloatAttempts = 50;
 constexpr int kFloatRetryMs = 100;
+
+// How long a window shown for a dialog is waited for to be mapped and drawn:
+// a desktop that has not mapped it by then gets the dialog without it. Qt
+// tells no signal for it: it is looked at as often as a frame is drawn.
+constexpr int kShownForDialogMs = 5000;
+constexpr int kShownForDialogCheckMs = 10;
 
 QString Utf8(const char* text)
 {
@@ -253,6 +261,36 @@ void QtForm1Window::ApplyTabOrder()
     }
     if (first != nullptr)
         Control(first->name)->setFocus();
+}
+
+// At start-up the window is shown here, when the desktop's way in is about
+// to ask; the name is told from the event loop once the window system has
+// mapped the window and it has drawn itself. Afterwards it is shown already.
+void QtForm1Window::WhenShownAsDialogParent(std::function<void(const std::string& parent)> ready)
+{
+    const auto name = [this]() -> std::string {
+        if (QGuiApplication::platformName() != "xcb")
+            return {};
+        return "x11:" + QString::number(static_cast<qulonglong>(winId()), 16).toStdString();
+    };
+    const auto exposed = [this] { return windowHandle() != nullptr && windowHandle()->isExposed(); };
+    if (!isVisible())
+        show();
+    if (exposed()) {
+        ready(name());
+        return;
+    }
+    auto* check = new QTimer(this);
+    QElapsedTimer waited;
+    waited.start();
+    connect(check, &QTimer::timeout, this, [check, waited, ready = std::move(ready), name, exposed] {
+        if (!exposed() && waited.elapsed() < kShownForDialogMs)
+            return;
+        check->stop();
+        check->deleteLater();
+        ready(name());
+    });
+    check->start(kShownForDialogCheckMs);
 }
 
 void QtForm1Window::PostInputLost(const std::string& reason)

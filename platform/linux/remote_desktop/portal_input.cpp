@@ -164,7 +164,28 @@ void KeepToken(const std::string& path, const std::string& token)
 
 using Append = std::function<void(sd_bus_message*)>;
 
+std::function<void(PortalDialogReady)>& DialogParent()
+{
+    static std::function<void(PortalDialogReady)> parent;
+    return parent;
+}
+
+// `ready` is told the dialog's parent, or none where the program names no
+// window.
+void AskDialogParent(PortalDialogReady ready)
+{
+    if (DialogParent())
+        DialogParent()(std::move(ready));
+    else
+        ready({});
+}
+
 } // namespace
+
+void SetPortalDialogParent(std::function<void(PortalDialogReady)> parent)
+{
+    DialogParent() = std::move(parent);
+}
 
 // Asks the portal for a session with the pointer and one monitor's stream,
 // one request after another from the event loop, and tells `done` once:
@@ -176,7 +197,10 @@ class PortalSessionStart {
 public:
     using Done = StartEnd<PortalSession>::Done;
 
-    PortalSessionStart(SessionBus& bus, std::uint32_t version, Done done) : bus_(bus), version_(version), end_(std::move(done))
+    // `parent` names the window the dialog is to stand over (the portal's
+    // parent_window), or is empty.
+    PortalSessionStart(SessionBus& bus, std::uint32_t version, std::string parent, Done done)
+        : bus_(bus), version_(version), parent_(std::move(parent)), end_(std::move(done))
     {
         stepTime_.setSingleShot(true);
         stepTime_.setInterval(StepMilliseconds);
@@ -242,7 +266,8 @@ private:
         const std::string handle = session_.handle;
         dialog_ = true;
         Request(
-            RemoteDesktopInterface, "Start", [handle](sd_bus_message* m) { sd_bus_message_append(m, "os", handle.c_str(), ""); }, nullptr,
+            RemoteDesktopInterface, "Start",
+            [handle, parent = parent_](sd_bus_message* m) { sd_bus_message_append(m, "os", handle.c_str(), parent.c_str()); }, nullptr,
             [this](const PortalAnswer& answer) {
                 if (version_ >= RememberingVersion)
                     KeepToken(TokenPath(), answer.restoreToken);
@@ -387,6 +412,7 @@ private:
 
     SessionBus& bus_;
     std::uint32_t version_;
+    std::string parent_;
     StartEnd<PortalSession> end_;
     std::string requestPrefix_;
     PortalSession session_;
@@ -626,7 +652,10 @@ void PortalPointerWay::StartNext()
     if (auto* notify = dynamic_cast<PortalNotify*>(pointer_.get()))
         notify->HandOver([this](const PointerEvent& event) { KeepAgain(event); });
     startAgain_ = false;
-    starting_ = std::make_unique<PortalSessionStart>(*bus_, version_, [this](bool started, const PortalSession& next, const std::string& reason) {
+    // The window stands on the screen by now: the dialog's parent is told at once.
+    std::string parent;
+    AskDialogParent([&parent](const std::string& named) { parent = named; });
+    starting_ = std::make_unique<PortalSessionStart>(*bus_, version_, parent, [this](bool started, const PortalSession& next, const std::string& reason) {
         QTimer::singleShot(0, &context_, [this, started, next, reason] {
             starting_.reset();
             if (!started)
@@ -727,10 +756,15 @@ private:
             // its token from the last start then opens the session without
             // the dialog. Version 1 asks every time.
             version_ = ReadPortalProperty(*bus_, "version", [this](std::uint32_t version) {
-                start_ = std::make_unique<PortalSessionStart>(*bus_, version, [this, version](bool ok, const PortalSession& session, const std::string& why) {
-                    if (!ok)
-                        return Tell(nullptr, why);
-                    Tell(std::make_unique<PortalPointerWay>(std::move(bus_), session, version), {});
+                AskDialogParent([this, here = std::weak_ptr<int>(here_), version](const std::string& parent) {
+                    if (here.expired())
+                        return;
+                    start_ = std::make_unique<PortalSessionStart>(
+                        *bus_, version, parent, [this, version](bool ok, const PortalSession& session, const std::string& why) {
+                            if (!ok)
+                                return Tell(nullptr, why);
+                            Tell(std::make_unique<PortalPointerWay>(std::move(bus_), session, version), {});
+                        });
                 });
             });
         });
@@ -741,6 +775,9 @@ private:
     BusSlot devices_;
     BusSlot version_;
     std::unique_ptr<PortalSessionStart> start_;
+    // Expires with the opening: a window shown for the dialog after the
+    // opening was given up starts nothing.
+    std::shared_ptr<int> here_ = std::make_shared<int>(0);
 };
 
 } // namespace

@@ -114,3 +114,14 @@ private:
 // session bus has no portal: this way does not apply. Needs the program's Qt
 // application object.
 std::unique_ptr<WayOpening> StartPortalPointerWay(WayOpened opened);
+
+// The program's window as the portal names the parent of its consent
+// dialog ("x11:XID"; empty for none). The desktop then keeps its dialog
+// above that window, which itself stays above all others and would
+// otherwise cover part of the dialog. A desktop stands a dialog only over a
+// window it manages, so the window may have to be shown first: `ready` is
+// told the name from the event loop once the window stands on the screen,
+// or at once where it does already. Asked for each session's start, once
+// the portal has answered that it offers remote control.
+using PortalDialogReady = std::function<void(const std::string& parent)>;
+void SetPortalDialogParent(std::function<void(PortalDialogReady ready)> parent);

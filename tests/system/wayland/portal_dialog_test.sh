@@ -5,9 +5,12 @@
 # service, the only way to reach a native Wayland window here). The program
 # sees the portal alone: its bus is a filtering proxy of the desktop's, so
 # that it cannot take Mutter's own service instead.
-#   Escape (declined): one line saying the request was declined, status 1,
-#   no window, no token kept. "Allow Remote Interaction" and "Share"
-#   (granted): the window comes up, the position test lands exactly on the
+#   The program's window comes up first, and the consent step names it as
+#   the dialog's parent (its X window, as the X server knows it), which
+#   GNOME's back end passes on to Mutter: the dialog stands over it.
+#   Escape (declined): a box over the window says the request was declined,
+#   the program carries on, no token is kept. "Allow Remote Interaction" and
+#   "Share" (granted): the position test lands exactly on the
 #   typed point of a native window filling the monitor, a click run clicks
 #   there at its rate, and the portal's token is kept (mode 0600).
 #   Remembered: the next start opens with no dialog and clicks there; the
@@ -39,10 +42,6 @@ native_state=--maximized
 [ "${GNOME_COMPOSITOR:-mutter}" != gnome-shell ] || native_state=--fullscreen
 start_native_window "$build/wayland_click_target" "$log" "$native_state"
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window is $NATIVE_SIZE, want one filling the monitor"
-
-start_program_until_dialog() { # NAME
-    start_portal_program_until_dialog "$1" "$program_bus"
-}
 
 start_program() { # NAME
     start_portal_program "$1" "$program_bus"
@@ -116,22 +115,41 @@ expect_token() { # WHAT
     [ "$(ls -A "$(dirname "$token_file")")" = "$(basename "$token_file")" ] || fail "$1: more in the folder: $(ls -A "$(dirname "$token_file")")"
 }
 
-# Declined.
+# The dialog program NAME brought stands over the program's window: the
+# program named the window as the dialog's parent, and GNOME's back end
+# passed that on to Mutter. How long the dialog took to come up for keys
+# after the program's start is told.
+expect_dialog_over_window() { # NAME
+    window=$(wait_window "$(design caption)" 5) || fail "$1: the dialog came with no program window under it"
+    expect_dialog_parent "$1" "$window" "$(asked_dialog_parent)"
+    wait_for 5 dialog_parent_set "$window" ||
+        fail "$1: GNOME's back end set no parent for its dialog: $(grep -a set_x11_parent "$SYSTEM_TEST_TMP/gnome-portal.log" | tail -2)"
+    echo "$1: the dialog was up for keys $((SECONDS - PROGRAM_STARTED)) s after the program's start"
+}
+
+start_program_until_dialog() { # NAME
+    PROGRAM_STARTED=$SECONDS
+    start_portal_program_until_dialog "$1" "$program_bus"
+    expect_dialog_over_window "$1"
+}
+
+# Declined: the box over the window says so, and the program carries on.
 start_program_until_dialog DECLINED
 for attempt in 1 2 3; do
     answer_dialog key "$PORTAL_KEY_ESCAPE"
-    ! wait_for 5 process_gone "$SPAWNED_DECLINED" || break
+    ! wait_for 5 dialog_is closed || break
 done
-! kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program still runs after $attempt Escapes"
-status=0
-wait "$SPAWNED_DECLINED" || status=$?
-message=$(cat "$SYSTEM_TEST_TMP/DECLINED.err")
-echo "declined (Escape tried $attempt times): status $status, '$message'"
-[ "$status" -eq 1 ] || fail "declined: the program ended with status $status"
-[ "$(wc -l <<<"$message")" -eq 1 ] || fail "declined: want one line, got: $message"
-grep -q '^Project1: .*refused.*declined' <<<"$message" || fail "declined: the line does not say so: $message"
-! window_exists "$(design caption)" || fail "declined: a window appeared"
+dialog_is closed || fail "declined: the dialog is $(dialog_state) after $attempt Escapes"
+echo "declined: Escape typed $attempt times"
+box=$(wait_window Project1 10) || fail "declined: no message box titled Project1 appeared: $(cat "$SYSTEM_TEST_TMP/DECLINED.err")"
+text=$(box_text "$box")
+echo "declined: the box says: $(grep -v -e '^-*$' -e '^OK$' <<<"$text" | tr '\n' ' ')"
+grep -q 'refused.*declined.*press Stat to ask again' <<<"$text" || fail "declined: the box does not say so: $text"
+close_box "$box"
+kill -0 "$SPAWNED_DECLINED" 2>/dev/null || fail "declined: the program ended: $(cat "$SYSTEM_TEST_TMP/DECLINED.err")"
+[ ! -s "$SYSTEM_TEST_TMP/DECLINED.err" ] || fail "declined: the program said: $(cat "$SYSTEM_TEST_TMP/DECLINED.err")"
 [ ! -e "$token_file" ] || fail "declined: a token was kept"
+stop_program DECLINED
 
 # Granted.
 # What the program asks of the portal's remote control from here on.
@@ -162,14 +180,14 @@ else
 fi
 stop_program GRANTED
 
-# Remembered: no key is sent; a dialog would hold the window back.
+# Remembered: no key is sent, and no dialog comes.
 first_file=$(stat -c %i "$token_file")
-started=$SECONDS
+calls=$(grep -c 'member=Start' "$PORTAL_ASKED" || true)
 start_program REMEMBERED
-window=$(wait_window "$(design caption)" 20) ||
-    fail "remembered: no window without an answer (a dialog is waiting?): $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
-echo "remembered: the window came in $((SECONDS - started)) s with no dialog"
+window=$(wait_window "$(design caption)" 20) || fail "remembered: no window: $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
+wait_for 30 consent_asked_after "$calls" || fail "remembered: the portal did not pass the start on"
 try_program remembered 1203 87 700 300
+dialog_is none || fail "remembered: a dialog came ($(dialog_state))"
 [ ! -s "$SYSTEM_TEST_TMP/REMEMBERED.err" ] || fail "remembered: the program said: $(cat "$SYSTEM_TEST_TMP/REMEMBERED.err")"
 expect_token remembered
 # The file is written anew after each grant (a new file renamed into
@@ -193,7 +211,6 @@ spoil_token() { # CASE
 for case in corrupt empty refused unknown folder; do
     spoil_token "$case"
     start_program_until_dialog "SPOILT_$case"
-    ! window_exists "$(design caption)" || fail "$case: the window came without the dialog"
     grant_dialog "SPOILT_$case"
     message=$(cat "$SYSTEM_TEST_TMP/SPOILT_$case.err")
     if [ "$case" = folder ]; then
@@ -236,4 +253,4 @@ if build_has_libei "$build"; then
     kill -0 "$SPAWNED_ENDED" 2>/dev/null || fail "ended: the program ended with the session"
     ended="; the session's end mid-run told in a box"
 fi
-echo "PASS: the real dialog: Escape ends the program in one line; Allow and Share give a working program through $way (position exact, corners too, $granted_presses clicks) and a kept token; the next start needs no dialog ($RUN_PRESSES clicks); corrupt, empty, refused, unknown tokens and a folder in the file's place bring the dialog back$ended"
+echo "PASS: the real dialog over the program's window, named as its parent: Escape is told in a box and the program carries on; Allow and Share give a working program through $way (position exact, corners too, $granted_presses clicks) and a kept token; the next start needs no dialog ($RUN_PRESSES clicks); corrupt, empty, refused, unknown tokens and a folder in the file's place bring the dialog back$ended"

@@ -2,9 +2,12 @@
 # Project1 on a Wayland desktop whose only way in is the desktop portal: its
 # window on XWayland (headless Mutter), its bus one on which only the real
 # xdg-desktop-portal and the tests' backend live. With neither GNOME's service
-# nor a portal, and for a user who says no in the consent dialog, the program
-# says why in one line and ends with status 1 before any window appears; a
-# user who says yes gets a working program: the position test and a click
+# nor a portal the program says why in one line and ends with status 1
+# before any window appears. With the portal, the window comes up first and
+# the consent step names it as the parent of the desktop's dialog (its X
+# window, as the X server knows it). A user who says no sees a box over the
+# window saying so, and the program carries on; the next press of Stat asks
+# again, and a yes gives a working program: the position test and a click
 # run reach the backend exactly as typed. When the desktop then closes the
 # session during a run, the message box says so, the clicks stop, and the
 # next press of Stat asks the desktop again and runs.
@@ -25,15 +28,16 @@ expect_refusal "no way in" '^Project1: .*org.gnome.Mutter.RemoteDesktop.*org.fre
 
 echo refuse >"$answer"
 start_portal 1920x1080 "$backend_log" "$answer"
-run_program
-expect_refusal "refused" '^Project1: .*refused'
+spawn PROGRAM "$build/Project1"
+window=$(clicker_window) || fail "refused: no window came up for the dialog to stand over: $(cat "$backend_log")"
+expect_loss_box "the user refused" 'refused remote control of the pointer (the request was declined); press Stat to ask again'
+expect_dialog_parent refused "$window" "$(backend_dialog_parent "$backend_log")"
 grep -q '^Close$' "$backend_log" || fail "the refused session was not closed: $(cat "$backend_log")"
 
-# Granted: the program runs; what it sends arrives as typed.
+# Granted at the next press: the program runs; what it sends arrives as
+# typed.
 echo grant >"$answer"
 : >"$backend_log"
-spawn PROGRAM "$build/Project1"
-window=$(clicker_window) || fail "the program's window did not appear after the grant"
 wait_settled "$window" || fail "the program's window did not settle"
 type_into "$window" Edit1 437
 type_into "$window" Edit2 611
@@ -47,6 +51,7 @@ moves=$(grep -c '^NotifyPointerMotionAbsolute ' "$backend_log" || true)
 [ "$moves" -eq 2 ] || fail "the position test sent $moves moves, want the one move twice"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the move went elsewhere: $(grep Absolute "$backend_log")"
 ! grep -q '^NotifyPointerButton ' "$backend_log" || fail "the position test clicked"
+expect_dialog_parent granted "$window" "$(backend_dialog_parent "$backend_log")"
 
 set_click_run "$window"
 click_control "$window" CheckBox1
@@ -85,7 +90,7 @@ set_click_run "$window"
 click_control "$window" Button1
 wait_for 10 lines_reach "$backend_log" 0 1 "NotifyPointerButton button=272 state=1" || fail "the press after the new grant sent no click"
 wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run of 1000 ms began"
-[ "$(grep -c '^Start$' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
+[ "$(grep -c '^Start ' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
 again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 expect_click_run_presses "$again" "after the new grant"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
@@ -111,4 +116,4 @@ expect_loss_box "the portal went away" 'the desktop portal went away' || fail "n
 stopped=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")
 wait_quiet "$backend_log" 500 5 || fail "clicks went on after the portal went away"
 [ "$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")" -eq "$stopped" ] || fail "clicks went on after the portal went away"
-echo "PASS: a refusal ends the program in one line; granted, the position test and $presses clicks reached the portal as typed; a session closed by the desktop, a portal that stops answering and one that goes away are told in the box; a new press asks again"
+echo "PASS: the consent step names the program's window; a refusal is told in a box over it; granted at the next press, the position test and $presses clicks reached the portal as typed; a session closed by the desktop, a portal that stops answering and one that goes away are told in the box; a new press asks again"

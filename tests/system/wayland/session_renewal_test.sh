@@ -80,7 +80,7 @@ portal)
     window=$(clicker_window) || fail "the program's window did not appear"
     wait_settled "$window" || fail "the program's window did not settle"
     type_click_run "$window" 500 550
-    starts() { grep -c '^Start$' "$backend_log" || true; }
+    starts() { grep -c '^Start ' "$backend_log" || true; }
     started_since() { [ "$(starts)" -gt "$1" ]; } # STARTS
     changed() { # STARTS: a new session is asked for
         echo change >"$answer"

@@ -16,7 +16,7 @@
 //   CreateSession
 //   SelectDevices types=2 [persist_mode=2] [restore_data]
 //   SelectSources types=1 multiple=0
-//   Start
+//   Start parent_window=x11:1a00004
 //   NotifyPointerMotionAbsolute stream=42 x=500 y=550
 //   NotifyPointerMotion dx=0 dy=0
 //   NotifyPointerButton button=272 state=1
@@ -274,7 +274,8 @@ private:
             return Granted();
         }
         if (member == QLatin1String("Start")) {
-            Log(member);
+            // The window the dialog would stand over, as the program named it.
+            Log(member + QStringLiteral(" parent_window=") + args.value(3).toString());
             if (Refusing())
                 return {1u, QVariantMap()};
             const QVariantMap properties{{QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0})},

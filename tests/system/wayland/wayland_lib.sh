@@ -112,6 +112,21 @@ expect_loss_box() { # WHAT REASON
     kill -0 "$SPAWNED_PROGRAM" 2>/dev/null || fail "the program ended when $1"
 }
 
+# The program named X window WINDOW (a number, as xdotool gives it) as the
+# parent of the consent dialog: NAMED is the parent_window the back end got.
+expect_dialog_parent() { # WHAT WINDOW NAMED
+    local want
+    want=$(printf 'x11:%x' "$2")
+    [ "$3" = "$want" ] || fail "$1: the consent step named '$3' as the dialog's parent, want the program's window $want"
+    echo "$1: the consent step named the program's window $3"
+}
+
+# The parent_window of the last consent step that the tests' portal backend
+# logged into LOG.
+backend_dialog_parent() { # LOG
+    sed -n 's/^Start parent_window=//p' "$1" | tail -1
+}
+
 # start_native_window PROGRAM LOG OPTION...: the native window (the tests'
 # wayland_click_target), waited for until it is shown (full screen or
 # maximized where asked); its size goes into NATIVE_SIZE ("W H").
@@ -391,6 +406,25 @@ start_portal_program() { # NAME SOCKET
         DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "${DESKTOP_RUN[@]}" "${PORTAL_PROGRAM[@]}" 2>"$SYSTEM_TEST_TMP/$1.err"
         follow_into_desktop "$1" "$SYSTEM_TEST_TMP/$1.err"
     fi
+}
+
+# The parent_window of the last consent step handed to GNOME's back end (in
+# PORTAL_ASKED): Start's fourth argument, its second string.
+asked_dialog_parent() {
+    awk '/member=Start/ { n = 0; asked = 1; next }
+         /^(method call|signal|method return) / { asked = 0 }
+         asked && $1 == "string" && ++n == 2 { parent = $2; gsub(/"/, "", parent); asked = 0 }
+         END { print parent }' "$PORTAL_ASKED"
+}
+
+# Succeeds once GNOME's back end, after line $DIALOG_FROM of its trace, has
+# told Mutter that its dialog's parent is X window WINDOW (mutter_x11_interop,
+# once the dialog is mapped): Mutter then keeps the dialog above it.
+dialog_parent_set() { # WINDOW
+    awk -v from="$DIALOG_FROM" -v window="$1" '
+        NR > from && /\.set_x11_parent\(/ { n = split($0, w, /[ (),]+/); if (w[n - 1] == window) seen = 1 }
+        END { exit !seen }
+    ' "$SYSTEM_TEST_TMP/gnome-portal.log"
 }
 
 # Succeeds once the back end has been asked for consent more than N times.
