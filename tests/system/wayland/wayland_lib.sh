@@ -512,3 +512,10 @@ current_monitors() {
 }
 
 monitors_are() { [ "$(current_monitors)" = "$1" ]; }
+
+# Succeeds where Mutter's layout counts in logical pixels (its layout-mode
+# 1: Mutter 50's default) rather than in the monitors' own (2: Mutter 43's
+# and 48's).
+gnome_layout_is_logical() {
+    display_config GetCurrentState | grep -q "'layout-mode': <uint32 1>"
+}
