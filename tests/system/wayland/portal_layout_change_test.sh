@@ -70,12 +70,8 @@ expect_layout "another monitor left of the shared one" 700 300 \
     300 400 300 400 0 0 0 0 1919 1079 1919 1079 -100 50 0 50
 # The portal's Notify calls take a point in the stream's own pixels, and
 # the portal tells the stream's size, not its scale, which the program reads
-# from GNOME's display settings. Where Mutter's layout counts in logical
-# pixels (Mutter 50) the size told is the logical one and the portal refuses
-# points past it, so that these calls reach a scaled monitor's top left
-# quarter alone: there only the libei way (whose regions carry the scale)
-# reaches the whole monitor.
-if build_has_libei "$build" || ! gnome_layout_is_logical; then
+# from GNOME's display settings.
+if portal_reaches_scaled_monitor "$build"; then
     change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
     expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
 else
