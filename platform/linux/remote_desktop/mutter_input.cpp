@@ -114,10 +114,10 @@ private:
                 std::int32_t y = 0;
                 if (std::strcmp(key, "size") == 0)
                     sized = ReadBusSize(value, session_.size);
-                else if (std::strcmp(key, "position") == 0 && ReadBusVariant(value, "(ii)", &x, &y))
-                    position = ScreenPoint{x, y};
-                else
+                else if (std::strcmp(key, "position") != 0)
                     SkipBusValue(value);
+                else if (ReadBusVariant(value, "(ii)", &x, &y))
+                    position = ScreenPoint{x, y};
             });
         }
         if (!sized)
