@@ -46,7 +46,8 @@ struct Session {
     kde_output_management_v2* management = nullptr;
     std::vector<std::unique_ptr<Device>> devices;
     std::map<kde_output_device_mode_v2*, Mode> modes;
-    // The devices' globals (name, version), or the registry that lists them.
+    // The devices' globals (their numeric names and versions), or the
+    // registry that lists them.
     std::vector<std::pair<uint32_t, uint32_t>> deviceGlobals;
     std::pair<uint32_t, uint32_t> deviceRegistry{0, 0};
     enum { Waiting, Applied, Failed } result = Waiting;
