@@ -776,6 +776,8 @@ start_sway() { # [SIZE [SCALE]]
     SWAYSOCK=$(echo "$dir"/runtime/sway-ipc.*.sock)
     export SWAYSOCK
     DISPLAY=$(cat "$dir/runtime/x-display")
+    # Seen under heavy load: sway ran its command with no DISPLAY at all.
+    [ -n "$DISPLAY" ] || fail "sway ran its command without an XWayland display: $(grep -a -i xwayland "$SYSTEM_TEST_TMP/sway.log" | tail -3)"
     export DISPLAY
     xwayland_ready sway
 }

@@ -56,8 +56,8 @@ click_at() { # X Y
 }
 
 # The window manager's own account of the program's frame, "LEFT TOP WIDTH
-# HEIGHT": sway's tree, i3's (the floating container's rectangle), else the
-# frame extents it sets.
+# HEIGHT": sway's tree, i3's (the floating container's rectangle), KWin's
+# own (kwin_frame), else the frame extents it sets.
 # Fails unless the window floats where the manager tiles.
 program_frame() {
     case "$desktop" in
@@ -66,6 +66,7 @@ program_frame() {
         i3-msg -t get_tree | jq -r --argjson id "$window" '.. | objects | select(.type == "floating_con")
             | select(any(.nodes[]; .window == $id)) | "\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"' | grep .
         ;;
+    kwin) kwin_frame "$(design caption)" ;;
     *) read_outer_frame "$window" && echo "$OUTER_X $OUTER_Y $OUTER_W $OUTER_H" ;;
     esac
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/linux/linux_startup_lines.h"
 
@@ -106,17 +107,30 @@ private:
     void ParametersRead(sd_bus_message* value)
     {
         bool sized = false;
+        std::optional<ScreenPoint> position;
         if (sd_bus_message_enter_container(value, 'v', "a{sv}") > 0) {
             ReadBusDict(value, [&](const char* key) {
+                std::int32_t x = 0;
+                std::int32_t y = 0;
                 if (std::strcmp(key, "size") == 0)
                     sized = ReadBusSize(value, session_.size);
-                else
+                else if (std::strcmp(key, "position") != 0)
                     SkipBusValue(value);
+                else if (ReadBusVariant(value, "(ii)", &x, &y))
+                    position = ScreenPoint{x, y};
             });
         }
         if (!sized)
             return Failed("the monitor's size", "the stream tells no monitor size");
-        end_.Tell(true, session_, {});
+        // The stream tells its monitor's logical size where the layout
+        // counts in logical pixels (Mutter 50 by default), yet takes moves
+        // in its own pixels: those of the monitor's mode, which GNOME's
+        // display settings tell.
+        call_ = AskGnomeMonitor(bus_, position, [this](std::optional<GnomeMonitor> monitor) {
+            if (monitor)
+                session_.size = monitor->pixels;
+            end_.Tell(true, session_, {});
+        });
     }
 
     void Step(BusMessage call, const char* what, std::function<void(sd_bus_message*)> next)

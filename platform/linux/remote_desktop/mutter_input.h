@@ -2,8 +2,9 @@
 // Mouse injection on GNOME through Mutter's own remote-desktop service on the
 // session bus (org.gnome.Mutter.RemoteDesktop), which asks the user nothing.
 // A remote-desktop session is paired with a screen-cast session recording the
-// primary monitor: absolute moves are given in that stream's pixels, and the
-// stream tells the monitor's size. Mutter ends both sessions when this
+// primary monitor: absolute moves are given in that stream's pixels, the
+// monitor's own (at scale 2 twice its logical ones), which GNOME's display
+// settings tell. Mutter ends both sessions when this
 // program leaves the bus, and when the monitors change: the way then opens
 // new ones on the primary monitor as it is now, from the window's event
 // loop, and the events of the meantime wait for them (PointerWay::Renew).
@@ -17,7 +18,8 @@
 #include "platform/linux/linux_pointer.h"
 #include "platform/linux/remote_desktop/session_bus.h"
 
-// A started remote-desktop session and the stream of the monitor it moves on.
+// A started remote-desktop session and the stream of the monitor it moves on,
+// with the size of that stream in the pixels its moves take.
 struct MutterSession {
     std::string session;
     std::string stream;
@@ -35,8 +37,9 @@ public:
     MutterPointerWay(const MutterPointerWay&) = delete;
     MutterPointerWay& operator=(const MutterPointerWay&) = delete;
 
-    // The recorded monitor, the only one this way knows, as its stream
-    // reported it when it started (a change of monitors renews it).
+    // The recorded monitor, the only one this way knows, in its own pixels
+    // as they were when its stream started (a change of monitors renews
+    // it).
     DeskLayout ReadDesk() override;
     // Sent without waiting: calls from one connection arrive in order. An
     // error that comes back later means the session no longer serves.

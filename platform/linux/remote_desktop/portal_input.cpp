@@ -305,49 +305,24 @@ private:
         });
     }
 
-    // The Notify calls take a point in the stream's physical pixels, and the
+    // The Notify calls take a point in the stream's own pixels, and the
     // portal tells the stream's size, not its scale: where GNOME's display
     // settings are in sight (a program outside a sandbox), the scale of the
-    // logical monitor at the stream's place, else 1.
+    // logical monitor at the stream's place, else 1. Where GNOME's layout
+    // counts in logical pixels (Mutter 50 by default) the size told is the
+    // logical one, yet Mutter still takes the stream's own pixels and the
+    // portal refuses any point past the size told: at scale 2 these calls
+    // reach the monitor's top left quarter alone, which the size over the
+    // scale is then.
     void ReadScale()
     {
         method_ = "GetCurrentState";
         stepTime_.start();
-        call_ = bus_.Call(bus_.NewCall("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
-                                       "GetCurrentState"),
-                          BusReplyMilliseconds, [this](sd_bus_message* reply, const BusError& error) {
-                              if (!error)
-                                  session_.scale = ScaleAt(reply, session_.position);
-                              Finish();
-                          });
-    }
-
-    // GetCurrentState's logical monitors, a(iiduba(ssss)a{sv}) after the
-    // serial and the physical ones: the scale of the one at `position`, else
-    // of the primary.
-    static double ScaleAt(sd_bus_message* m, const std::optional<ScreenPoint>& position)
-    {
-        double found = 0;
-        double primaryScale = 1;
-        std::uint32_t serial = 0;
-        if (sd_bus_message_read(m, "u", &serial) < 0 || sd_bus_message_skip(m, "a((ssss)a(siiddada{sv})a{sv})") < 0 ||
-            sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") <= 0)
-            return 1;
-        while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
-            std::int32_t x = 0;
-            std::int32_t y = 0;
-            double scale = 1;
-            std::uint32_t transform = 0;
-            int primary = 0;
-            if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &primary) < 0 ||
-                sd_bus_message_skip(m, "a(ssss)a{sv}") < 0 || sd_bus_message_exit_container(m) < 0)
-                return 1;
-            if (primary != 0 && scale > 0)
-                primaryScale = scale;
-            if (position && position->x == x && position->y == y && scale > 0)
-                found = scale;
-        }
-        return found > 0 ? found : primaryScale;
+        call_ = AskGnomeMonitor(bus_, session_.position, [this](std::optional<GnomeMonitor> monitor) {
+            if (monitor)
+                session_.scale = monitor->scale;
+            Finish();
+        });
     }
 
     void Finish()

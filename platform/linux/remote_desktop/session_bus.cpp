@@ -343,3 +343,98 @@ void BusWayOpening::Tell(std::unique_ptr<PointerWay> way, const std::string& rea
         opened(std::move(*carried), reason);
     });
 }
+
+namespace {
+
+// The current mode's size of each monitor in GetCurrentState's physical
+// monitors, a((ssss)a(siiddada{sv})a{sv}), by connector.
+bool ReadCurrentModes(sd_bus_message* m, std::map<std::string, ScreenSize>& modes)
+{
+    if (sd_bus_message_enter_container(m, 'a', "((ssss)a(siiddada{sv})a{sv})") <= 0)
+        return false;
+    while (sd_bus_message_enter_container(m, 'r', "(ssss)a(siiddada{sv})a{sv}") > 0) {
+        const char* connector = nullptr;
+        const char* vendor = nullptr;
+        const char* product = nullptr;
+        const char* serial = nullptr;
+        if (sd_bus_message_read(m, "(ssss)", &connector, &vendor, &product, &serial) < 0 ||
+            sd_bus_message_enter_container(m, 'a', "(siiddada{sv})") <= 0)
+            return false;
+        while (sd_bus_message_enter_container(m, 'r', "siiddada{sv}") > 0) {
+            const char* id = nullptr;
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            double refresh = 0;
+            double preferredScale = 0;
+            bool current = false;
+            if (sd_bus_message_read(m, "siidd", &id, &width, &height, &refresh, &preferredScale) < 0 ||
+                sd_bus_message_skip(m, "ad") < 0)
+                return false;
+            ReadBusDict(m, [&](const char* key) {
+                int is = 0;
+                if (std::strcmp(key, "is-current") == 0)
+                    current = ReadBusVariant(m, "b", &is) && is != 0;
+                else
+                    SkipBusValue(m);
+            });
+            if (sd_bus_message_exit_container(m) < 0)
+                return false;
+            if (current && width > 0 && height > 0)
+                modes[connector] = {width, height};
+        }
+        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_skip(m, "a{sv}") < 0 || sd_bus_message_exit_container(m) < 0)
+            return false;
+    }
+    return sd_bus_message_exit_container(m) >= 0;
+}
+
+} // namespace
+
+std::optional<GnomeMonitor> ReadGnomeMonitor(sd_bus_message* m, const std::optional<ScreenPoint>& position)
+{
+    std::uint32_t serial = 0;
+    std::map<std::string, ScreenSize> modes;
+    if (sd_bus_message_read(m, "u", &serial) < 0 || !ReadCurrentModes(m, modes) ||
+        sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") <= 0)
+        return std::nullopt;
+    std::optional<GnomeMonitor> found;
+    // The logical monitors: x, y, scale, transform, primary, the monitors
+    // shown there (more than one when mirrored, all at one mode's size).
+    while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        double scale = 1;
+        std::uint32_t transform = 0;
+        int isPrimary = 0;
+        if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &isPrimary) < 0 ||
+            sd_bus_message_enter_container(m, 'a', "(ssss)") < 0)
+            return std::nullopt;
+        std::optional<ScreenSize> pixels;
+        const char* connector = nullptr;
+        const char* vendor = nullptr;
+        const char* product = nullptr;
+        const char* monitorSerial = nullptr;
+        while (sd_bus_message_read(m, "(ssss)", &connector, &vendor, &product, &monitorSerial) > 0)
+            if (!pixels && modes.count(connector) != 0)
+                pixels = modes[connector];
+        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_skip(m, "a{sv}") < 0 || sd_bus_message_exit_container(m) < 0)
+            return std::nullopt;
+        if (!pixels || scale <= 0)
+            continue;
+        // Transforms 1, 3, 5 and 7 turn the monitor a quarter (flipped or not).
+        if (transform % 2 == 1)
+            std::swap(pixels->width, pixels->height);
+        if (position ? position->x == x && position->y == y : isPrimary != 0)
+            found = GnomeMonitor{scale, *pixels};
+    }
+    return found;
+}
+
+BusSlot AskGnomeMonitor(SessionBus& bus, std::optional<ScreenPoint> position, std::function<void(std::optional<GnomeMonitor>)> answer)
+{
+    return bus.Call(bus.NewCall("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
+                                "GetCurrentState"),
+                    BusReplyMilliseconds, [position, answer = std::move(answer)](sd_bus_message* reply, const BusError& error) {
+                        answer(error ? std::nullopt : ReadGnomeMonitor(reply, position));
+                    });
+}

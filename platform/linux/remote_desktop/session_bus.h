@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <systemd/sd-bus.h>
@@ -257,3 +258,22 @@ private:
     // Expires with the opening: an answer not yet given goes nowhere.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+// A logical monitor as GNOME's display settings tell it: its scale, and the
+// size in pixels of the picture a screen cast of it holds, its monitor's
+// current mode as shown (sides swapped when turned a quarter). A stream of a
+// monitor takes absolute moves in those pixels. Its size tells them too where
+// the layout counts in physical pixels (Mutter 43 and 48 by default), but
+// where it counts in logical ones (Mutter 50 by default) the stream tells the
+// logical size: at scale 2, half of those pixels.
+struct GnomeMonitor {
+    double scale = 1;
+    ScreenSize pixels;
+};
+
+// Asks GNOME's display settings for their state (GetCurrentState) and tells
+// `answer` the logical monitor at `position` of the layout (without one, the
+// primary one); nothing when they did not answer or have no such monitor.
+BusSlot AskGnomeMonitor(SessionBus& bus, std::optional<ScreenPoint> position, std::function<void(std::optional<GnomeMonitor>)> answer);
+
+// The same from a GetCurrentState answer, at its read position.
+std::optional<GnomeMonitor> ReadGnomeMonitor(sd_bus_message* currentState, const std::optional<ScreenPoint>& position);

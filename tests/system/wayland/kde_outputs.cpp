@@ -4,8 +4,8 @@
 // are applied together, as one configuration.
 //
 //   kde_outputs list
-//       one line per output: NAME X Y WIDTH HEIGHT SCALE on|off (the mode's
-//       size in device pixels, the place in logical ones)
+//       one line per output, by name: NAME X Y WIDTH HEIGHT SCALE on|off
+//       (the mode's size in device pixels, the place in logical ones)
 //   kde_outputs NAME position X Y | NAME scale S | NAME enable 0|1 ...
 //       exits 0 once KWin has applied them, 1 when it refuses (with a line
 //       on stderr), 2 on bad arguments or a compositor without the protocol.
@@ -46,6 +46,10 @@ struct Session {
     kde_output_management_v2* management = nullptr;
     std::vector<std::unique_ptr<Device>> devices;
     std::map<kde_output_device_mode_v2*, Mode> modes;
+    // The devices' globals (their numeric names and versions), or the
+    // registry that lists them.
+    std::vector<std::pair<uint32_t, uint32_t>> deviceGlobals;
+    std::pair<uint32_t, uint32_t> deviceRegistry{0, 0};
     enum { Waiting, Applied, Failed } result = Waiting;
 };
 
@@ -54,100 +58,90 @@ void IgnoreEvent(void*, Args...)
 {
 }
 
-void ModeSize(void* data, kde_output_device_mode_v2* mode, int32_t width, int32_t height)
+// A device's and a mode's events are taken by name (wl_proxy_add_dispatcher):
+// later versions of the protocol add events, which the devices of KWin 6.7's
+// registry (bound at version 21 or later) send and the ones read here
+// ignore, so that the same source serves KWin 5.27 to 6.7.
+int ModeEvent(const void*, void* target, uint32_t, const wl_message* message, wl_argument* args)
 {
-    auto& session = *static_cast<Session*>(data);
-    session.modes[mode].width = width;
-    session.modes[mode].height = height;
+    auto& session = *static_cast<Session*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+    if (std::strcmp(message->name, "size") == 0) {
+        Mode& mode = session.modes[static_cast<kde_output_device_mode_v2*>(target)];
+        mode.width = args[0].i;
+        mode.height = args[1].i;
+    }
+    return 0;
 }
 
-const kde_output_device_mode_v2_listener ModeListener = {
-    ModeSize,
-    IgnoreEvent<kde_output_device_mode_v2*, int32_t>,
-    IgnoreEvent<kde_output_device_mode_v2*>,
-    IgnoreEvent<kde_output_device_mode_v2*>,
-};
-
-Session* TheSession = nullptr;
-
-Device& DeviceOf(void* data)
+int DeviceEvent(const void* data, void* target, uint32_t, const wl_message* message, wl_argument* args)
 {
-    return *static_cast<Device*>(data);
+    auto& session = *static_cast<Session*>(const_cast<void*>(data));
+    auto& device = *static_cast<Device*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+    const char* name = message->name;
+    if (std::strcmp(name, "geometry") == 0) {
+        device.x = args[0].i;
+        device.y = args[1].i;
+    } else if (std::strcmp(name, "current_mode") == 0) {
+        device.current = reinterpret_cast<kde_output_device_mode_v2*>(args[0].o);
+    } else if (std::strcmp(name, "mode") == 0) {
+        auto* mode = reinterpret_cast<kde_output_device_mode_v2*>(args[0].o);
+        session.modes[mode].mode = mode;
+        wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(mode), ModeEvent, nullptr, &session);
+    } else if (std::strcmp(name, "scale") == 0) {
+        device.scale = wl_fixed_to_double(args[0].f);
+    } else if (std::strcmp(name, "enabled") == 0) {
+        device.enabled = args[0].i != 0;
+    } else if (std::strcmp(name, "name") == 0) {
+        device.name = args[0].s;
+    }
+    return 0;
 }
 
-void Geometry(void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
-              const char*, int32_t)
+void AddDevice(Session& session, kde_output_device_v2* proxy)
 {
-    DeviceOf(data).x = x;
-    DeviceOf(data).y = y;
+    auto device = std::make_unique<Device>();
+    device->device = proxy;
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(proxy), DeviceEvent, &session, device.get());
+    session.devices.push_back(std::move(device));
 }
 
-void CurrentMode(void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode)
+// KWin 6.7 lists its devices through a registry instead of a global each.
+void RegistryOutput(void* data, kde_output_device_registry_v2*, kde_output_device_v2* device)
 {
-    DeviceOf(data).current = mode;
+    AddDevice(*static_cast<Session*>(data), device);
 }
 
-void NewMode(void*, kde_output_device_v2*, kde_output_device_mode_v2* mode)
-{
-    TheSession->modes[mode].mode = mode;
-    kde_output_device_mode_v2_add_listener(mode, &ModeListener, TheSession);
-}
-
-void Scale(void* data, kde_output_device_v2*, wl_fixed_t factor)
-{
-    DeviceOf(data).scale = wl_fixed_to_double(factor);
-}
-
-void Enabled(void* data, kde_output_device_v2*, int32_t enabled)
-{
-    DeviceOf(data).enabled = enabled != 0;
-}
-
-void Name(void* data, kde_output_device_v2*, const char* name)
-{
-    DeviceOf(data).name = name;
-}
-
-// Filled in by name over a zeroed listener: later protocol versions add
-// events (Debian 13's has ten more), which the version bound here (2) never
-// sends, and the same source builds against either.
-kde_output_device_v2_listener MakeDeviceListener()
-{
-    kde_output_device_v2_listener listener{};
-    listener.geometry = Geometry;
-    listener.current_mode = CurrentMode;
-    listener.mode = NewMode;
-    listener.done = IgnoreEvent<kde_output_device_v2*>;
-    listener.scale = Scale;
-    listener.edid = IgnoreEvent<kde_output_device_v2*, const char*>;
-    listener.enabled = Enabled;
-    listener.uuid = IgnoreEvent<kde_output_device_v2*, const char*>;
-    listener.serial_number = IgnoreEvent<kde_output_device_v2*, const char*>;
-    listener.eisa_id = IgnoreEvent<kde_output_device_v2*, const char*>;
-    listener.capabilities = IgnoreEvent<kde_output_device_v2*, uint32_t>;
-    listener.overscan = IgnoreEvent<kde_output_device_v2*, uint32_t>;
-    listener.vrr_policy = IgnoreEvent<kde_output_device_v2*, uint32_t>;
-    listener.rgb_range = IgnoreEvent<kde_output_device_v2*, uint32_t>;
-    listener.name = Name;
-    return listener;
-}
-const kde_output_device_v2_listener DeviceListener = MakeDeviceListener();
+const kde_output_device_registry_v2_listener DeviceRegistryListener = {IgnoreEvent<kde_output_device_registry_v2*>,
+                                                                       RegistryOutput};
 
 void Global(void* data, wl_registry* registry, uint32_t id, const char* interface, uint32_t version)
 {
     auto& session = *static_cast<Session*>(data);
-    // Bound at the versions this tool was written against: a newer KWin
-    // sends nothing beyond them.
-    if (std::strcmp(interface, kde_output_device_v2_interface.name) == 0) {
-        auto device = std::make_unique<Device>();
-        device->device = static_cast<kde_output_device_v2*>(
-            wl_registry_bind(registry, id, &kde_output_device_v2_interface, std::min(version, 2u)));
-        kde_output_device_v2_add_listener(device->device, &DeviceListener, device.get());
-        session.devices.push_back(std::move(device));
-    } else if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0) {
+    if (std::strcmp(interface, kde_output_device_v2_interface.name) == 0)
+        session.deviceGlobals.push_back({id, version});
+    else if (std::strcmp(interface, kde_output_device_registry_v2_interface.name) == 0)
+        session.deviceRegistry = {id, version};
+    // Bound at the version this tool was written against: a newer KWin
+    // sends nothing beyond it.
+    else if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0)
         session.management = static_cast<kde_output_management_v2*>(
             wl_registry_bind(registry, id, &kde_output_management_v2_interface, std::min(version, 3u)));
+}
+
+// The devices, through the registry where KWin has one (it takes a version
+// of 21 or later), else each one's global.
+void BindDevices(Session& session, wl_registry* registry)
+{
+    if (session.deviceRegistry.first != 0 && session.deviceRegistry.second >= 21) {
+        auto* devices = static_cast<kde_output_device_registry_v2*>(
+            wl_registry_bind(registry, session.deviceRegistry.first, &kde_output_device_registry_v2_interface,
+                             std::min<uint32_t>(session.deviceRegistry.second, kde_output_device_registry_v2_interface.version)));
+        kde_output_device_registry_v2_add_listener(devices, &DeviceRegistryListener, &session);
+        return;
     }
+    for (const auto& [id, version] : session.deviceGlobals)
+        AddDevice(session, static_cast<kde_output_device_v2*>(
+                               wl_registry_bind(registry, id, &kde_output_device_v2_interface, std::min(version, 2u))));
 }
 
 const wl_registry_listener RegistryListener = {Global, IgnoreEvent<wl_registry*, uint32_t>};
@@ -190,18 +184,26 @@ int main(int argc, char** argv)
         return 2;
     }
     Session session;
-    TheSession = &session;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &RegistryListener, &session);
-    // The globals, then each device's state, then its modes' sizes.
+    wl_display_roundtrip(display);
+    BindDevices(session, registry);
+    // The devices (from the registry), each one's state, its modes' sizes.
     for (int i = 0; i < 3; ++i)
         wl_display_roundtrip(display);
-    if (session.management == nullptr || session.devices.empty()) {
+    if (session.management == nullptr) {
         std::fprintf(stderr, "kde_outputs: the compositor offers no KDE output management\n");
+        return 2;
+    }
+    if (session.devices.empty()) {
+        std::fprintf(stderr, "kde_outputs: the compositor lists no KDE output devices\n");
         return 2;
     }
 
     if (std::strcmp(argv[1], "list") == 0) {
+        // By name: KWin 6.7's registry lists them in no fixed order.
+        std::sort(session.devices.begin(), session.devices.end(),
+                  [](const std::unique_ptr<Device>& a, const std::unique_ptr<Device>& b) { return a->name < b->name; });
         for (const auto& device : session.devices) {
             const Mode& mode = session.modes[device->current];
             std::printf("%s %d %d %d %d %g %s\n", device->name.c_str(), device->x, device->y, mode.width, mode.height,

@@ -68,16 +68,14 @@ click_control "$window" CheckBox1
 change_monitors "1280 0 1.0 true $primary,0 0 1.0 false $other"
 expect_layout "another monitor left of the shared one" 700 300 \
     300 400 300 400 0 0 0 0 1919 1079 1919 1079 -100 50 0 50
-# A monitor only scaled: the libei way reads the scale from its regions,
-# the Notify calls' way from GNOME's display settings. Not on Mutter 50
-# (forky) yet: there the stream of a monitor at scale 2 tells its size in
-# logical pixels but takes the pointer's moves in its own, as for
-# wayland_layout_change_mutter, which is off there for it.
-if [ "${CLICKER_DESKTOP:-}" = forky ]; then
-    echo "the shared monitor scaled: not tried on Mutter 50, whose scaled monitor's stream tells its size in logical pixels"
-else
+# The portal's Notify calls take a point in the stream's own pixels, and
+# the portal tells the stream's size, not its scale, which the program reads
+# from GNOME's display settings.
+if portal_reaches_scaled_monitor "$build"; then
     change_monitors "1280 0 2.0 true $primary,0 0 1.0 false $other"
     expect_layout "the shared monitor scaled" 400 250 959 539 959 539 600 300 600 300
+else
+    echo "the shared monitor scaled: not tried, the Notify calls reach a quarter of it where the layout counts in logical pixels"
 fi
 # The native window keeps its size from the scaled monitor, 960 by 540,
 # where it was scaled.

@@ -267,19 +267,16 @@ sway_floating_frame() { # WINDOW
         | "\(.rect.x) \(.rect.y - .deco_rect.height) \(.rect.width) \(.rect.height + .deco_rect.height)"' | grep .
 }
 
-# KWin's stacking order, bottom first, one window's caption a line, as a
-# script of ours run by KWin prints it into KWin's log (KWin 6 keeps the
-# order in workspace.stackingOrder; 5.27 gives each window its place in it).
-# Each script has a name and mark of its own (a name that KWin knows
-# already loads nothing), also when asked from a subshell.
-kwin_stacking() {
+# Runs the script body JS in KWin, where say(TEXT) prints a line; prints
+# those lines, as KWin writes them into its log. Each script has a name and
+# mark of its own (a name that KWin knows already loads nothing), also when
+# asked from a subshell.
+kwin_print() { # JS
     local name script bus id mark
-    name=stacking-$(date +%s%N)
+    name=script-$(date +%s%N)
     script=$SYSTEM_TEST_TMP/$name.js
     mark="$name: "
-    printf '%s\n' 'var list = workspace.stackingOrder !== undefined ? workspace.stackingOrder' \
-        '    : workspace.clientList().sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });' \
-        "for (var i = 0; i < list.length; i++) print(\"$mark\" + list[i].caption);" >"$script"
+    printf '%s\n' "function say(text) { print(\"$mark\" + text); }" "$1" >"$script"
     bus=unix:path=$SYSTEM_TEST_TMP/kwin/bus
     id=$(dbus-send --bus="$bus" --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript \
         string:"$script" string:"$name" | awk '$1 == "int32" { print $2 }') && [ -n "$id" ] || return 1
@@ -288,6 +285,24 @@ kwin_stacking() {
         dbus-send --bus="$bus" --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null || return 1
     wait_for 5 grep -q -a -F "$mark" "$SYSTEM_TEST_TMP/kwin.log" || return 1
     grep -a -F "$mark" "$SYSTEM_TEST_TMP/kwin.log" | sed "s/.*$mark//"
+}
+
+# KWin's windows in its stacking order, bottom first (KWin 6 keeps the order
+# in workspace.stackingOrder; 5.27 gives each window its place in it).
+kwin_windows_js='var list = workspace.stackingOrder !== undefined ? workspace.stackingOrder
+    : workspace.clientList().sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });'
+
+# KWin's stacking order, bottom first, one window's caption a line.
+kwin_stacking() {
+    kwin_print "$kwin_windows_js for (var i = 0; i < list.length; i++) say(list[i].caption);"
+}
+
+# KWin's own account of the frame of the window captioned CAPTION, "LEFT TOP
+# WIDTH HEIGHT" (KWin 6.7 sets no frame extents on an X window it draws no
+# frame around).
+kwin_frame() { # CAPTION
+    kwin_print "$kwin_windows_js for (var i = 0; i < list.length; i++) if (list[i].caption == $(jq -Rn --arg c "$1" '$c')) {
+        var g = list[i].frameGeometry; say(g.x + ' ' + g.y + ' ' + g.width + ' ' + g.height); }" | grep .
 }
 
 # sway's criterion for the program's window: its caption, as a whole.
@@ -556,3 +571,15 @@ current_monitors() {
 }
 
 monitors_are() { [ "$(current_monitors)" = "$1" ]; }
+
+# Succeeds where the program of BUILD_DIR through GNOME's portal reaches the
+# whole of a scaled monitor: through libei (whose regions carry the scale),
+# or through the portal's Notify calls where Mutter's layout counts in the
+# monitors' own pixels (its layout-mode 2: Mutter 43's and 48's default).
+# Where it counts in logical ones (1: Mutter 50's), the portal tells the
+# stream's logical size and refuses points past it, while Mutter takes the
+# stream's own pixels: the Notify calls reach the top left quarter of a
+# monitor at scale 2 alone.
+portal_reaches_scaled_monitor() { # BUILD_DIR
+    build_has_libei "$1" || ! display_config GetCurrentState | grep -q "'layout-mode': <uint32 1>"
+}
