@@ -27,6 +27,7 @@ targets=(
     -5 300   "$width" "$height"   2147483647 -2147483648
 )
 steps=(size)
+# The probe has no window for a dialog to stand over: it names none.
 # A portal whose RemoteDesktop is version 2 or later can remember the
 # grant: the module asks it to, until revoked (persist mode 2). Debian 12's
 # portal (1.16) is version 1, Debian 13's (1.20) version 2.
@@ -37,7 +38,7 @@ persist=
 expected="CreateSession
 SelectDevices types=2$persist
 SelectSources types=1 multiple=0
-Start"
+Start parent_window="
 # A build with libei then asks for the compositor's input server where the
 # portal's remote control offers it (version 2 and later); the tests'
 # backend has none to give, and the calls below carry the pointer.
