@@ -113,9 +113,11 @@ int main(int argc, char** argv)
             window.PostInputLost(served ? lost : lost + "; press Stat to ask again");
         }
     });
-    input.OnServing([&] {
+    input.OnServing([&](bool pressWaited) {
         served = true;
         window.show();
+        if (pressWaited)
+            window.PostButton1Click();
     });
     SetPortalDialogParent([&window](PortalDialogReady ready) { window.WhenShownAsDialogParent(std::move(ready)); });
     if (served)

@@ -15,4 +15,9 @@ public:
     // Opens a way in again (on some desktops that asks the user again). On
     // failure returns false with one line, fit to show, in `reason`.
     virtual bool Reopen(std::string& reason) = 0;
+    // Whether a press must wait: a way may open in the background, and
+    // before the desktop has told its monitors (the first, after the user
+    // declined the desktop's dialog at start) no move can be placed. The
+    // platform makes the press again once the way serves.
+    virtual bool PressWaits() { return false; }
 };

@@ -55,6 +55,8 @@ void TForm1::Button1Click()
     const std::int32_t y = StrToInt(Edit2.Text);
     const std::int32_t x = StrToInt(Edit1.Text);
     ReopenLostInput();
+    if (input_ != nullptr && input_->PressWaits())
+        return;
     MoveCursorTo(x, y, Button1MoveMaxStep, Button1MoveStepDelay);
     if (CheckBox1.Checked)
         return; // position test only

@@ -141,6 +141,7 @@ void LinuxPointerInput::Opened(std::unique_ptr<PointerWay> way, const std::strin
     const std::unique_ptr<WayOpening> ended = std::move(opening_);
     if (reopening_)
         openedAtOnce_ = true;
+    const bool pressWaited = std::exchange(pressWaits_, false);
     if (way == nullptr) {
         held_.clear();
         if (reopening_) {
@@ -156,15 +157,24 @@ void LinuxPointerInput::Opened(std::unique_ptr<PointerWay> way, const std::strin
     // A wait told as a loss ends with the way: it serves the next press.
     lost_ = false;
     Watch();
-    if (WaitedTooLong())
-        return;
-    const std::deque<HeldRecord> held = std::exchange(held_, {});
-    const bool hold = std::exchange(hold_, false);
-    for (const HeldRecord& h : held)
-        SendMouseInput(h.record);
-    hold_ = hold;
+    const bool late = WaitedTooLong();
+    if (!late) {
+        const std::deque<HeldRecord> held = std::exchange(held_, {});
+        const bool hold = std::exchange(hold_, false);
+        for (const HeldRecord& h : held)
+            SendMouseInput(h.record);
+        hold_ = hold;
+    }
     if (!reopening_ && onServing_)
-        onServing_();
+        onServing_(pressWaited && !late);
+}
+
+bool LinuxPointerInput::PressWaits()
+{
+    if (!Waiting() || known_)
+        return false;
+    pressWaits_ = true;
+    return true;
 }
 
 bool LinuxPointerInput::WaitedTooLong()

@@ -186,8 +186,10 @@ public:
     // first opening, for a program made with no way yet.
     bool Reopen(std::string& reason) override;
     // Told when a way opened from the event loop starts to serve (not for
-    // one that opened within Reopen).
-    void OnServing(std::function<void()> handler) { onServing_ = std::move(handler); }
+    // one that opened within Reopen), with whether a press waited for it.
+    void OnServing(std::function<void(bool pressWaited)> handler) { onServing_ = std::move(handler); }
+    // While a way opens that knows no monitors yet, the press waits for it.
+    bool PressWaits() override;
     // Whether a way is being opened.
     bool Opening() const { return opening_ != nullptr; }
 
@@ -243,7 +245,8 @@ private:
     Opener open_;
     Clock clock_;
     LostHandler onLost_;
-    std::function<void()> onServing_;
+    std::function<void(bool pressWaited)> onServing_;
+    bool pressWaits_ = false;
     bool lost_ = false;
     std::unique_ptr<WayOpening> opening_;
     // Inside Reopen: a way that opens at once is not told as a loss.

@@ -293,6 +293,11 @@ void QtForm1Window::WhenShownAsDialogParent(std::function<void(const std::string
     check->start(kShownForDialogCheckMs);
 }
 
+void QtForm1Window::PostButton1Click()
+{
+    QMetaObject::invokeMethod(this, [this] { Dispatch([this] { form_.Button1Click(); }); }, Qt::QueuedConnection);
+}
+
 void QtForm1Window::PostInputLost(const std::string& reason)
 {
     QMetaObject::invokeMethod(this, [this, reason] { Dispatch([this, reason] { form_.InputLost(reason); }); }, Qt::QueuedConnection);

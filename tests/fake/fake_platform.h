@@ -132,10 +132,12 @@ public:
         lost = false;
         return true;
     }
+    bool PressWaits() override { return pressWaits; }
 
     bool lost = false;
     std::string refusal; // non-empty: the next tries fail with this reason
     int reopens = 0;
+    bool pressWaits = false; // the way opens in the background, no monitors known yet
 };
 
 class FakeErrorDisplay : public ErrorDisplay {

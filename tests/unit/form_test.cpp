@@ -525,6 +525,29 @@ TEST_F(LostInput, TheNextPressOpensTheWayAgainAndRunsAsBefore)
     EXPECT_EQ(world.display.shown.size(), 1u) << "only the loss was shown";
 }
 
+// The way opens in the background, before the desktop told its monitors:
+// the press moves nothing and starts no run (the platform makes it again
+// once the way serves); the fields are still checked first.
+TEST_F(LostInput, APressThatMustWaitForTheWayMovesNothingAndStartsNoRun)
+{
+    Lose("the desktop refused remote control of the pointer");
+    connection.pressWaits = true;
+    const std::size_t records = input.records.size();
+
+    Press();
+
+    EXPECT_EQ(connection.reopens, 1);
+    EXPECT_EQ(input.records.size(), records) << "a move placed on monitors nobody told";
+    timers.Advance(1000);
+    EXPECT_EQ(Clicks(), 0u);
+    EXPECT_TRUE(Idle());
+
+    connection.pressWaits = false;
+    Press();
+    ASSERT_GT(input.records.size(), records);
+    EXPECT_EQ(LandingPoint(input.records[records], input.screen), (ScreenPoint{500, 550}));
+}
+
 // What a press after a loss does: fields that do not convert are reported
 // before the desktop is asked; a way that does not open is reported and
 // nothing moves; a way that opens serves the press.

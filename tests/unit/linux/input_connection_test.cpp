@@ -244,3 +244,53 @@ TEST(LinuxInputLoss, RecordsThatWaitTooLongAreDroppedAndToldThenAPressGoesOnWith
 }
 
 } // namespace
+
+// A program started with no way yet, whose first opening the user declined:
+// no monitors are known, so a press cannot place its move before the new way
+// serves. It waits, and is made again once the way serves; with the monitors
+// known (a way that served, then was lost) a press goes on at once.
+TEST(LinuxInputLoss, APressBeforeAnyWayToldTheMonitorsWaitsForTheWayAndIsMadeAgain)
+{
+    std::vector<std::string> calls;
+    bool ended = false;
+    WayOpened pending;
+    std::string refusal = "the desktop refused remote control of the pointer (the request was declined)";
+    LinuxPointerInput connection(nullptr, [&](WayOpened opened) -> std::unique_ptr<WayOpening> {
+        pending = std::move(opened);
+        return std::make_unique<WayOpening>();
+    });
+    std::vector<bool> served;
+    connection.OnServing([&](bool pressWaited) { served.push_back(pressWaited); });
+    std::vector<std::string> lost;
+    connection.OnLost([&](const std::string& reason) { lost.push_back(reason); });
+    const auto answer = [&] {
+        WayOpened opened = std::exchange(pending, nullptr);
+        if (!refusal.empty())
+            return opened(nullptr, refusal);
+        opened(std::make_unique<LosableWay>(calls, ended), {});
+    };
+
+    std::string reason;
+    ASSERT_TRUE(connection.Reopen(reason));
+    // The window stands while the desktop asks: a press then waits too.
+    EXPECT_TRUE(connection.PressWaits());
+    answer();
+    ASSERT_EQ(lost, (std::vector<std::string>{refusal}));
+
+    refusal.clear();
+    ASSERT_TRUE(connection.Reopen(reason));
+    EXPECT_TRUE(connection.PressWaits());
+    EXPECT_EQ(connection.GetPrimaryScreenSize().width, 0) << "a move could be placed on monitors nobody told";
+    answer();
+    EXPECT_EQ(served, (std::vector<bool>{true}));
+    EXPECT_TRUE(calls.empty()) << "a record went out before the press was made again";
+    EXPECT_FALSE(connection.PressWaits());
+
+    // Lost after serving: the monitors it told stand for the next press.
+    dynamic_cast<LosableWay*>(connection.Way())->Lost("the session ended");
+    ASSERT_TRUE(connection.Reopen(reason));
+    EXPECT_FALSE(connection.PressWaits());
+    EXPECT_EQ(connection.GetPrimaryScreenSize().width, 1920);
+    answer();
+    EXPECT_EQ(served, (std::vector<bool>{true, false}));
+}
