@@ -355,8 +355,10 @@ int main(int argc, char** argv)
     qDBusRegisterMetaType<IntPair>();
     qDBusRegisterMetaType<Stream>();
     qDBusRegisterMetaType<QList<Stream>>();
+    // Appending: a test empties the log between its steps, and each line
+    // then starts the file again rather than after a gap of zeros.
     QFile log(options.log);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append)) {
         std::fprintf(stderr, "test_portal_backend: cannot write %s\n", qPrintable(options.log));
         return 2;
     }
