@@ -5,7 +5,8 @@
 # message box appears, and once Mutter goes on the clicks land at the point
 # again, each press released. Stopped for half a second in a run of 20 ms
 # clicks, it costs the run no clicks. Mutter stopped for longer than the program
-# waits for an answer (3 s) is a loss, told in the box.
+# waits for an answer (3 s) is a loss, told in the box; the next press of
+# Stat opens a new session, whose run clicks at the point.
 #   mutter_stall_test.sh BUILD_DIR
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -73,4 +74,24 @@ sleep 5
 kill -CONT "$SPAWNED_MUTTER"
 expect_loss_box "GNOME did not answer" "GNOME's remote-desktop service refused a pointer event" ||
     fail "no message box titled Project1 appeared when Mutter did not answer"
-echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks; a 5 s pause was told as a loss"
+
+echo "== the next press of Stat opens a new session"
+# Its pointer is new to the desktop's windows, and Mutter 48 tells a window
+# of a pointer only when it moves: the run must click at the point all the
+# same, from the press that opened the session. First the events that
+# waited in the lost session while Mutter was stopped have landed.
+wait_quiet "$log" 500 15 || fail "clicks of the lost session still arrive 15 s after the loss"
+set_click_run "$window"
+from=$(wc -l <"$log")
+click_control "$window" Button1
+wait_for 10 lines_reach "$log" "$from" 1 press ||
+    fail "the press after the loss did not click (the native window saw: $(lines_after "$log" "$from" | head -3 | tr '\n' ' '))"
+# The press opens the new session once the lost one has sent what waited,
+# a release above all (no button is left down): its last press's release
+# may come first, and is not the new run's.
+first=$(awk -v from="$from" 'NR > from && $1 == "press" { print NR - 1; exit }' "$log")
+released=$(sed -n "$((from + 1)),${first}p" "$log" | grep -c '^release ' || true)
+[ "$released" -le 1 ] || fail "$released releases came before the first press after the loss"
+expect_click_run "$log" "$first" 500 550
+! window_exists Project1 || fail "the press after the loss was refused: $(box_text "$(wait_window Project1)")"
+echo "PASS: a $stall_seconds s pause of Mutter in a 1 ms run delayed the clicks; a 5 s pause was told as a loss, and the next press clicked $RUN_PRESSES times at the point"
