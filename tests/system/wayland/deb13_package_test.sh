@@ -76,6 +76,9 @@ mapfile -t files < <(in_layer dpkg -L "$CLICKER_PACKAGE" | while read -r f; do [
 entry=$layer/root/usr/share/applications/$CLICKER_APP_ID.desktop
 [ -f "$entry" ] || fail "no /usr/share/applications/$CLICKER_APP_ID.desktop installed"
 read -r -a PORTAL_PROGRAM <<<"$(sed -n 's/^Exec=//p' "$entry")"
+# In a desktop session's UTF-8 locale: the test's own may be plain C (as
+# under CI), where Qt 6.11 says on every start that it switched to C.UTF-8.
+PORTAL_PROGRAM=(env LC_ALL=C.UTF-8 "${PORTAL_PROGRAM[@]}")
 
 # GNOME's desktop of Debian testing from that layer, with the real portal
 # and GNOME's back end; the program sees the portal alone (portal_dialog_test.sh).
