@@ -14,11 +14,11 @@ namespace {
 constexpr int ConnectMilliseconds = SessionRenewalMilliseconds;
 // A device paused, or removed and given again (a server may replace it with
 // new regions: they are fixed for a device's life), that cannot send after
-// this long is taken for withdrawn.
+// this long is taken for withdrawn (the events wait meanwhile, well within
+// SessionRenewalMilliseconds).
 constexpr int ReplaceMilliseconds = 2000;
 
 const char* const EndedLine = "the desktop ended the input connection (libei); press Stat to ask it again";
-const char* const PausedLine = "the desktop withdrew the pointer of the input connection (libei); press Stat to ask it again";
 
 } // namespace
 
@@ -26,7 +26,8 @@ EisPointer::EisPointer(ei* context) : ei_(context)
 {
     wait_.setSingleShot(true);
     QObject::connect(&wait_, &QTimer::timeout, &wait_, [this] {
-        Lose(served_ ? PausedLine
+        Lose(served_ ? "the desktop withdrew the pointer of the input connection (libei) for over " +
+                           std::to_string(ReplaceMilliseconds / 1000) + " s; the clicks meanwhile were not sent; press Stat to ask it again"
                      : "the desktop's input server (libei) gave no absolute pointer with buttons within " +
                            std::to_string(ConnectMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
     });
@@ -69,8 +70,7 @@ bool EisPointer::Ready() const
 
 bool EisPointer::Serves()
 {
-    if (!dispatching_)
-        Dispatch();
+    Dispatch();
     return !ended_ && Ready();
 }
 
@@ -84,11 +84,8 @@ void EisPointer::Dispatch()
 {
     if (ended_)
         return;
-    dispatching_ = true;
     ei_dispatch(ei_);
-    const bool connected = HandleEvents();
-    dispatching_ = false;
-    if (!connected)
+    if (!HandleEvents())
         return Lose(served_ ? EndedLine : "the desktop's input server (libei) ended the connection before giving a pointer");
     Follow();
     if (!replacing_ && Withdrawn() && withdrawn_)

@@ -95,8 +95,7 @@ private:
     // Whether the pointer served, ever and as last told.
     bool served_ = false;
     bool serving_ = false;
-    // Inside Dispatch: what it tells does not read again.
-    bool dispatching_ = false;
+    // The session is being replaced (Replacing).
     bool replacing_ = false;
     // The wait for the devices to serve, at the start or after a pause.
     QTimer wait_;
