@@ -1,9 +1,7 @@
 #include "platform/linux/remote_desktop/eis_pointer.h"
 
 #include <libei.h>
-#include <poll.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "platform/linux/linux_desk_layout.h"
@@ -11,19 +9,29 @@
 
 namespace {
 
-// The server answers at once; a few seconds cover a loaded machine.
-constexpr auto ConnectTime = std::chrono::seconds(5);
+// The server answers at once; the events meanwhile wait as for a new
+// session, as long as they may there.
+constexpr int ConnectMilliseconds = SessionRenewalMilliseconds;
 // A device paused, or removed and given again (a server may replace it with
 // new regions: they are fixed for a device's life), that cannot send after
-// this long is taken for withdrawn.
-constexpr auto ReplaceTime = std::chrono::seconds(2);
+// this long is taken for withdrawn (the events wait meanwhile, well within
+// SessionRenewalMilliseconds).
+constexpr int ReplaceMilliseconds = 2000;
 
 const char* const EndedLine = "the desktop ended the input connection (libei); press Stat to ask it again";
-const char* const PausedLine = "the desktop withdrew the pointer of the input connection (libei); press Stat to ask it again";
 
 } // namespace
 
-EisPointer::EisPointer(ei* context) : ei_(context) {}
+EisPointer::EisPointer(ei* context) : ei_(context)
+{
+    wait_.setSingleShot(true);
+    QObject::connect(&wait_, &QTimer::timeout, &wait_, [this] {
+        Lose(served_ ? "the desktop withdrew the pointer of the input connection (libei) for over " +
+                           std::to_string(ReplaceMilliseconds / 1000) + " s; the clicks meanwhile were not sent; press Stat to ask it again"
+                     : "the desktop's input server (libei) gave no absolute pointer with buttons within " +
+                           std::to_string(ConnectMilliseconds / 1000) + " s; the clicks meanwhile were not sent");
+    });
+}
 
 EisPointer::~EisPointer()
 {
@@ -48,33 +56,28 @@ std::unique_ptr<EisPointer> EisPointer::Connect(int fd, std::string& reason)
         reason = "the desktop's input server refused the connection (libei error " + std::to_string(-error) + ")";
         return nullptr;
     }
-    if (!pointer->AwaitReady(ConnectTime)) {
-        reason = pointer->ended_ ? "the desktop's input server ended the connection before giving a pointer"
-                                 : "the desktop's input server gave no absolute pointer with buttons";
-        return nullptr;
-    }
     pointer->readable_ = std::make_unique<QSocketNotifier>(ei_get_fd(context), QSocketNotifier::Read);
     QObject::connect(pointer->readable_.get(), &QSocketNotifier::activated, pointer->readable_.get(),
                      [raw = pointer.get()] { raw->Dispatch(); });
+    pointer->wait_.start(ConnectMilliseconds);
     return pointer;
-}
-
-bool EisPointer::AwaitReady(std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (HandleEvents() && !Ready()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd watched{ei_get_fd(ei_), POLLIN, 0};
-        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        ei_dispatch(ei_);
-    }
-    return Ready();
 }
 
 bool EisPointer::Ready() const
 {
     return absolute_ != nullptr && buttons_ != nullptr && absoluteResumed_ && buttonsResumed_ && !desk_.monitors.empty();
+}
+
+bool EisPointer::Serves()
+{
+    Dispatch();
+    return !ended_ && Ready();
+}
+
+void EisPointer::Replacing()
+{
+    replacing_ = true;
+    wait_.stop();
 }
 
 void EisPointer::Dispatch()
@@ -83,9 +86,28 @@ void EisPointer::Dispatch()
         return;
     ei_dispatch(ei_);
     if (!HandleEvents())
-        Lose(EndedLine);
-    else if (Withdrawn() && withdrawn_)
+        return Lose(served_ ? EndedLine : "the desktop's input server (libei) ended the connection before giving a pointer");
+    Follow();
+    if (!replacing_ && Withdrawn() && withdrawn_)
         withdrawn_();
+}
+
+void EisPointer::Follow()
+{
+    const bool ready = Ready();
+    if (replacing_ || ready == serving_)
+        return;
+    serving_ = ready;
+    if (ready) {
+        served_ = true;
+        wait_.stop();
+        if (ready_)
+            ready_();
+        return;
+    }
+    wait_.start(ReplaceMilliseconds);
+    if (paused_)
+        paused_();
 }
 
 void EisPointer::ReadRegions(ei_device* device)
@@ -183,20 +205,13 @@ void EisPointer::Lose(const std::string& reason)
 {
     if (readable_)
         readable_->setEnabled(false);
+    wait_.stop();
     ended_ = true;
     if (lost_) {
         LostHandler handler = std::move(lost_);
         lost_ = nullptr;
         handler(reason);
     }
-}
-
-bool EisPointer::CanSend()
-{
-    if (!ended_ && (Ready() || AwaitReady(ReplaceTime)))
-        return true;
-    Lose(ended_ ? EndedLine : PausedLine);
-    return false;
 }
 
 void EisPointer::Frame(ei_device* device)
@@ -208,7 +223,7 @@ bool EisPointer::MoveTo(const PointerTarget& target)
 {
     const int x = target.x;
     const int y = target.y;
-    if (!CanSend())
+    if (ended_ || !Ready())
         return false;
     // The point is sent in the physical pixels of the region it lies in.
     double sentX = x;
@@ -228,7 +243,7 @@ bool EisPointer::MoveTo(const PointerTarget& target)
 
 bool EisPointer::Button(std::uint32_t code, bool press)
 {
-    if (!CanSend())
+    if (ended_ || !Ready())
         return false;
     ei_device_button_button(buttons_, code, press);
     Frame(buttons_);
@@ -244,5 +259,7 @@ std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::str
         return nullptr;
     pointer->OnLost(std::move(events.lost));
     pointer->OnWithdrawn(std::move(events.withdrawn));
+    pointer->OnReady(std::move(events.ready));
+    pointer->OnPaused(std::move(events.paused));
     return pointer;
 }

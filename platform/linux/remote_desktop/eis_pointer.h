@@ -6,8 +6,8 @@
 // awaited. Built only where libei is found (no_eis_pointer.cpp elsewhere).
 
 #include <QSocketNotifier>
+#include <QTimer>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,10 +24,13 @@ class EisPointer final : public PortalPointer {
 public:
     using LostHandler = std::function<void(const std::string& reason)>;
 
-    // Takes over `fd`, the portal's socket to the server, and waits (a few
-    // seconds at most) until the server has given a device that moves the
-    // pointer absolutely and one that presses buttons, and lets them send.
-    // On failure returns nullptr with a one-line reason, fit to print.
+    // Takes over `fd`, the portal's socket to the server, and connects
+    // without waiting: the server's answers are read from the event loop,
+    // and the pointer serves once the server has given a device that moves
+    // it absolutely and one that presses buttons, and lets them send (told
+    // to the ready handler), or is lost when none is given within
+    // SessionRenewalMilliseconds. Returns nullptr with a one-line reason,
+    // fit to print, when the connection cannot even be set up.
     static std::unique_ptr<EisPointer> Connect(int fd, std::string& reason);
     ~EisPointer();
     EisPointer(const EisPointer&) = delete;
@@ -36,18 +39,30 @@ public:
     // The monitors are the absolute device's regions, in the compositor's
     // logical pixels, as are the points moved to; X and Y count from the one
     // a Wayland client counts from (PrimaryOutputIndex).
-    std::optional<DeskLayout> Desk() const override { return desk_; }
+    std::optional<DeskLayout> Desk() const override
+    {
+        return desk_.monitors.empty() ? std::nullopt : std::optional<DeskLayout>(desk_);
+    }
+    // Reads what is there to read, without waiting, and whether both
+    // devices can send now.
+    bool Serves() override;
+    void Replacing() override;
     bool MoveTo(const PointerTarget& target) override;
     bool Button(std::uint32_t code, bool press) override;
-    // Reads what the server has said (a paused device, a device replaced
-    // with new regions, the end).
+    // Reads what the server has said (the devices, a paused device, a
+    // device replaced with new regions, the end).
     void Dispatch();
-    // The server removed the pointer device while the connection and the
-    // seat stay, and gave no successor yet.
-    bool Withdrawn() const { return !ended_ && absolute_ == nullptr; }
-    // Told once when the server ends the connection or the seat, or leaves
-    // the pointer paused or without a device past a short wait.
+    // The server removed the pointer device that had served, while the
+    // connection and the seat stay, and gave no successor yet.
+    bool Withdrawn() const { return served_ && !ended_ && absolute_ == nullptr; }
+    // Told once when the server ends the connection or the seat, gives no
+    // pointer in time, or leaves the pointer paused or without a device
+    // past a short wait.
     void OnLost(LostHandler handler) { lost_ = std::move(handler); }
+    // Told when the pointer starts to serve, and again after each pause.
+    void OnReady(std::function<void()> handler) { ready_ = std::move(handler); }
+    // Told when a pointer that served stops (a device paused or removed).
+    void OnPaused(std::function<void()> handler) { paused_ = std::move(handler); }
     // Told when the server has withdrawn the pointer (see Withdrawn), as
     // soon as that is read.
     void OnWithdrawn(std::function<void()> handler) { withdrawn_ = std::move(handler); }
@@ -56,18 +71,15 @@ private:
     explicit EisPointer(ei* context);
     // Handles the queued events; false once the connection has ended.
     bool HandleEvents();
-    // Handles what comes until both devices can send, for `limit` at most;
-    // false when they cannot.
-    bool AwaitReady(std::chrono::milliseconds limit);
     bool Ready() const;
+    // Tells the handlers whether the pointer now serves, where that changed,
+    // and bounds a wait for it.
+    void Follow();
     // The monitors from the absolute device's regions.
     void ReadRegions(ei_device* device);
     // Drops a device the server removed (or all, at the end).
     void Release(ei_device* device);
     void Lose(const std::string& reason);
-    // False, with the loss told, when the connection has ended or the
-    // devices stay paused or missing past a short wait.
-    bool CanSend();
     // Sends the events since the last frame as one.
     void Frame(ei_device* device);
 
@@ -80,6 +92,13 @@ private:
     bool buttonsResumed_ = false;
     std::uint32_t sequence_ = 0;
     bool ended_ = false;
+    // Whether the pointer served, ever and as last told.
+    bool served_ = false;
+    bool serving_ = false;
+    // The session is being replaced (Replacing).
+    bool replacing_ = false;
+    // The wait for the devices to serve, at the start or after a pause.
+    QTimer wait_;
     DeskLayout desk_;
     // Each monitor of desk_ with the scale the server reads points in it at.
     struct Region {
@@ -89,5 +108,7 @@ private:
     std::vector<Region> regions_;
     LostHandler lost_;
     std::function<void()> withdrawn_;
+    std::function<void()> ready_;
+    std::function<void()> paused_;
     std::unique_ptr<QSocketNotifier> readable_;
 };

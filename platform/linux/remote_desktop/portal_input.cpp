@@ -528,8 +528,11 @@ PortalPointerWay::PortalPointerWay(std::unique_ptr<SessionBus> bus, PortalSessio
       version_(version),
       renewal_(
           [this] {
+              renewalUnderway_ = false;
               EndReplaced();
-              Resume();
+              // A pointer paused meanwhile serves the events once it resumes.
+              if (pointer_->Serves())
+                  Resume();
           },
           [this] {
               Fail("the desktop's monitors changed and no new remote-control session started within " +
@@ -583,8 +586,25 @@ void PortalPointerWay::Take(PortalSession session)
                                            if (generation == pointerGeneration_)
                                                RenewSession();
                                        });
+                                   },
+                                   // A new session's pointer serves once the renewal's
+                                   // times allow; one that was paused, at once.
+                                   [this, generation] {
+                                       if (generation != pointerGeneration_)
+                                           return;
+                                       if (renewalUnderway_)
+                                           renewal_.NewSessionUp();
+                                       else if (Renewing())
+                                           Resume();
+                                   },
+                                   [this, generation] {
+                                       if (generation == pointerGeneration_)
+                                           Renew();
                                    }},
                                   why);
+        // The events wait while the server gives the devices.
+        if (pointer_ != nullptr && !pointer_->Serves())
+            Renew();
     }
     if (pointer_ == nullptr)
         pointer_ = std::make_unique<PortalNotify>(*bus_, session_, [this](const PointerEvent& event, const BusError& error) {
@@ -607,6 +627,8 @@ void PortalPointerWay::Take(PortalSession session)
 
 void PortalPointerWay::RenewSession()
 {
+    pointer_->Replacing();
+    renewalUnderway_ = true;
     Renew();
     renewal_.Begin();
     if (starting_ != nullptr) {
@@ -649,10 +671,13 @@ void PortalPointerWay::StartNext()
             }
             Take(next);
             if (startAgain_) {
+                pointer_->Replacing();
                 StartNext();
                 return;
             }
-            renewal_.NewSessionUp();
+            // Else its pointer tells when it serves.
+            if (pointer_->Serves())
+                renewal_.NewSessionUp();
         });
     });
 }
@@ -663,8 +688,18 @@ void PortalPointerWay::EndReplaced()
     ClosePortalSession(*bus_, std::exchange(ended_.handle, std::string()));
 }
 
+bool PortalPointerWay::Hold(const PointerEvent& event)
+{
+    if (Told())
+        return false;
+    Renew();
+    KeepAgain(event);
+    return true;
+}
+
 void PortalPointerWay::Fail(std::string reason)
 {
+    renewalUnderway_ = false;
     renewal_.Stop();
     starting_.reset();
     closed_.reset();
@@ -704,11 +739,15 @@ bool PortalPointerWay::MoveTo(const PointerTarget& target)
     // Each move twice, as the Mutter way's (mutter_input.cpp): on GNOME the
     // portal's moves, and those through its input server, meet GNOME Shell's
     // hot-corner barriers alike.
+    if (!pointer_->Serves())
+        return Hold({PointerEvent::Kind::Move, target});
     return pointer_->MoveTo(target) && pointer_->MoveTo(target);
 }
 
 bool PortalPointerWay::Button(std::uint32_t code, bool press)
 {
+    if (!pointer_->Serves())
+        return Hold({PointerEvent::Kind::Button, {}, code, press});
     return pointer_->Button(code, press);
 }
 

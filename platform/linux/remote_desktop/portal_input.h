@@ -28,6 +28,12 @@ public:
     virtual ~PortalPointer() = default;
     // The monitors, else nothing (the way then knows the shared stream's).
     virtual std::optional<DeskLayout> Desk() const = 0;
+    // Whether the pointer takes events now; while it does not, the way
+    // keeps them until it tells that it does.
+    virtual bool Serves() { return true; }
+    // The session is being replaced: the pointer no longer waits for its
+    // devices nor tells of them, only of its end.
+    virtual void Replacing() {}
     // Hands the event on; false when it is refused at once.
     virtual bool MoveTo(const PointerTarget& target) = 0;
     virtual bool Button(std::uint32_t code, bool press) = 0;
@@ -37,14 +43,20 @@ public:
 // where libei is; no_eis_pointer.cpp elsewhere, where the portal's Notify
 // calls carry the pointer).
 struct EisEvents {
-    // The server ended the connection, or left the pointer paused.
+    // The server ended the connection, gave no pointer in time, or left the
+    // pointer paused.
     std::function<void(const std::string& reason)> lost;
     // The server withdrew the pointer (Mutter does when the monitors change).
     std::function<void()> withdrawn;
+    // The pointer serves: at first, and after each pause.
+    std::function<void()> ready;
+    // The pointer that served is paused (or its device removed).
+    std::function<void()> paused;
 };
 extern const bool EisPointerBuilt;
-// Takes over `fd` and waits (a few seconds at most) for the server's
-// pointer; nullptr with a one-line reason when it gives none.
+// Takes over `fd` and connects without waiting: the pointer serves once
+// `ready` is told (Serves). Nullptr with a one-line reason when the
+// connection cannot be set up.
 std::unique_ptr<PortalPointer> OpenEisPointer(int fd, EisEvents events, std::string& reason);
 
 // What a session start gives the way.
@@ -87,6 +99,9 @@ private:
     void StartNext();
     // The session a renewal replaced ends, with its pointer.
     void EndReplaced();
+    // Until the pointer serves, the event waits with those kept (as during
+    // a renewal); false when the loss was told.
+    bool Hold(const PointerEvent& event);
     void Fail(std::string reason);
 
     std::unique_ptr<SessionBus> bus_;
@@ -102,6 +117,8 @@ private:
     BusSlot monitorsChanged_;
     std::unique_ptr<PortalSessionStart> starting_;
     bool startAgain_ = false;
+    // From a renewal's start until the new session serves.
+    bool renewalUnderway_ = false;
     RenewalTimes renewal_;
     // What deferred reports and starts are tied to: they go with the way.
     QObject context_;

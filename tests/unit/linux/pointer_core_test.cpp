@@ -272,6 +272,37 @@ TEST(LinuxPointerCore, RecordsDuringARenewalWaitAndGoToTheNewSessionInOrder)
     }
 }
 
+// A pointer that stops serving in the middle of a record (a device
+// paused), or again while the events that waited go out, keeps the event it
+// could not take and those after it, in order; once it serves, each event
+// has reached it exactly once, in the order sent.
+TEST(LinuxPointerCore, EventsWaitInOrderWhilePausedEvenWhenThePauseComesAgainMidResume)
+{
+    Core core(DeskOfOneMonitor({1920, 1080}));
+    core.input.GetPrimaryScreenSize();
+    core.way->servesFor = 1;
+    core.input.SendMouseInput(Record(AbsoluteMove | MOUSE_LEFTDOWN, 300 * 34, 400 * 60));
+    core.input.SendMouseInput(Record(MOUSE_LEFTUP));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"begin", "move 298 395 in 0 0 1920x1080", "send", "begin", "send"}));
+    EXPECT_TRUE(core.way->Renewing());
+    EXPECT_EQ(core.way->Held(), 2U);
+
+    // The pointer is put back where the last move left it, and pauses again.
+    core.calls.clear();
+    core.way->servesFor = 1;
+    core.way->Resume();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"move 298 395 in 0 0 1920x1080", "send"}));
+    EXPECT_TRUE(core.way->Renewing());
+    EXPECT_EQ(core.way->Held(), 2U);
+
+    core.calls.clear();
+    core.way->servesFor = -1;
+    core.way->Resume();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"move 298 395 in 0 0 1920x1080", "press " + Left, "release " + Left, "send"}));
+    EXPECT_FALSE(core.way->Renewing());
+    EXPECT_EQ(core.way->Held(), 0U);
+}
+
 // A run's clicks carry no move: for the clicks that waited, the new
 // session's pointer is first put where the last move left the old one, at
 // the same place from the primary's corner, so that they land there.

@@ -16,6 +16,10 @@ public:
     int pointerY = 0;
     bool refuseMoves = false;
     bool refuseButtons = false;
+    // The pointer takes this many more events, then stops serving (a device
+    // paused): as a way does then, the event waits, first, with those that
+    // follow, until Resume. Negative: it always serves.
+    int servesFor = -1;
     int deskReads = 0;
     std::vector<std::string>* calls = nullptr;
 
@@ -34,11 +38,15 @@ public:
     }
     bool MoveTo(const PointerTarget& t) override
     {
+        if (Paused({PointerEvent::Kind::Move, t}))
+            return true;
         calls->push_back("move " + std::to_string(t.x) + " " + std::to_string(t.y) + " in " + Rect(t.area) + (t.wholeDesk ? " whole desk" : ""));
         return !refuseMoves;
     }
     bool Button(std::uint32_t code, bool press) override
     {
+        if (Paused({PointerEvent::Kind::Button, {}, code, press}))
+            return true;
         calls->push_back((press ? "press " : "release ") + std::to_string(code));
         return !refuseButtons;
     }
@@ -50,6 +58,17 @@ public:
     }
     void BeginRecord() override { calls->push_back("begin"); }
     void SendQueued() override { calls->push_back("send"); }
+
+    bool Paused(const PointerEvent& event)
+    {
+        if (servesFor != 0) {
+            servesFor -= servesFor > 0 ? 1 : 0;
+            return false;
+        }
+        Renew();
+        KeepAgain(event);
+        return true;
+    }
 
     static std::string Rect(const MonitorRect& r)
     {
