@@ -241,9 +241,9 @@ follow_into_desktop() { # NAME [LOG]
     printf -v "SPAWNED_$1" '%s' "$child"
 }
 
-# A display number nobody uses, from :100 upwards.
-free_display() {
-    local n=100
+# A display number nobody uses, from :100 (or FIRST) upwards.
+free_display() { # [FIRST]
+    local n=${1:-100}
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     echo "$n"
 }
@@ -320,19 +320,47 @@ wait_quiet() { # FILE QUIET_MS LIMIT_S
     return 1
 }
 
-# Starts an X server (command and arguments, without a display number) on a
-# display number the server picks itself (-displayfd), so that no other test
-# can take the same number between a look and the start. Sets DISPLAY; the
-# pid is in SPAWNED_NAME. Fails when the server has not said its number in
-# `seconds`.
+# The first display number the tests' own X servers take. wlroots (sway's
+# and labwc's XWayland) looks for a free one among :0 to :32 only, and
+# starts no XWayland when all are taken (it runs sway's commands with no
+# DISPLAY); KWin and Mutter (two numbers each) look from :0 too. With many
+# tests at once their X servers filled that range: above it they leave it
+# to the compositors.
+X_SERVER_FIRST_DISPLAY=33
+
+# Starts an X server (command and arguments, without a display number) on
+# the first display number from X_SERVER_FIRST_DISPLAY that nobody uses; it
+# says the number (-displayfd) once it is ready. When another test's server
+# took that number between the look and the start, this one ends at once
+# without a word (two servers starting on one number may both end; -nopn:
+# also when it would get only some of the number's sockets), and the next
+# free number is tried. Sets DISPLAY; the pid is in SPAWNED_NAME.
+# Fails when no server has said its number in `seconds`.
 start_x_server() { # NAME SECONDS COMMAND ARGS...
-    local name=$1 seconds=$2
+    local name=$1 seconds=$2 n pid deadline
     shift 2
     local number_file=$SYSTEM_TEST_TMP/display-number.$name
-    : >"$number_file"
-    spawn "$name" "$@" -displayfd 3 3>"$number_file"
-    wait_for "$seconds" test -s "$number_file" || return 1
-    export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+    deadline=$((SECONDS + seconds))
+    n=$(free_display "$X_SERVER_FIRST_DISPLAY")
+    while :; do
+        : >"$number_file"
+        spawn "$name" "$@" ":$n" -nopn -displayfd 3 3>"$number_file"
+        pid=$!
+        wait_for $((deadline - SECONDS)) x_server_told_or_gone "$number_file" "$pid" || return 1
+        if [ -s "$number_file" ]; then
+            export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            return 0
+        fi
+        wait "$pid" 2>/dev/null || true
+        unset 'SYSTEM_TEST_PIDS[-1]'
+        [ $SECONDS -lt $deadline ] || return 1
+        n=$(free_display $((n + 1)))
+    done
+}
+
+# Succeeds once the X server has said its number into FILE, or has ended.
+x_server_told_or_gone() { # FILE PID
+    [ -s "$1" ] || process_gone "$2"
 }
 
 start_xvfb() {
@@ -776,7 +804,9 @@ start_sway() { # [SIZE [SCALE]]
     SWAYSOCK=$(echo "$dir"/runtime/sway-ipc.*.sock)
     export SWAYSOCK
     DISPLAY=$(cat "$dir/runtime/x-display")
-    # Seen under heavy load: sway ran its command with no DISPLAY at all.
+    # sway runs its commands with no DISPLAY when its XWayland did not
+    # start: wlroots found no free display among :0 to :32, say (its log
+    # tells; X_SERVER_FIRST_DISPLAY).
     [ -n "$DISPLAY" ] || fail "sway ran its command without an XWayland display: $(grep -a -i xwayland "$SYSTEM_TEST_TMP/sway.log" | tail -3)"
     export DISPLAY
     xwayland_ready sway

@@ -40,19 +40,29 @@ for ((i = 0; i < ${#targets[@]}; i += 2)); do
 done
 
 # Somewhere else first, so that the first target is a motion of its own.
+# The probe returns once the compositor has sent the motion; the window
+# logs it when it gets to it, so the log is counted from once it has.
 "$probe" move 7 9
+wait_for 5 seen_at "$log" 7 9 || fail "the window saw the pointer at ($(last_position "$log")), want (7 9)"
 from=$(wc -l <"$log")
 "$probe" move "${targets[@]}"
 wait_for 5 lines_reach "$log" "$from" "${#expected[@]}" motion || true
 mapfile -t seen < <(lines_after "$log" "$from" motion | pixels)
 errors=0
-for ((i = 0; i < ${#expected[@]} || i < ${#seen[@]}; i++)); do
-    if [ "${seen[i]:-none}" != "${expected[i]:-none}" ]; then
-        echo "move $((i + 1)): the window saw the pointer at (${seen[i]:-none}), want (${expected[i]:-none})" >&2
+for ((i = 0; i < ${#expected[@]}; i++)); do
+    if [ "${seen[i]:-none}" != "${expected[i]}" ]; then
+        echo "move $((i + 1)): the window saw the pointer at (${seen[i]:-none}), want (${expected[i]})" >&2
         errors=$((errors + 1))
     fi
 done
-[ "$errors" -eq 0 ] || fail "$errors of ${#expected[@]} moves missed their pixel on $kind"
+# Motions beyond the moves are told apart from misses.
+extra=""
+if [ "${#seen[@]}" -gt "${#expected[@]}" ]; then
+    extra=", and $((${#seen[@]} - ${#expected[@]})) motions came after the last move: $(printf '(%s) ' "${seen[@]:${#expected[@]}}")"
+fi
+if [ "$errors" -gt 0 ] || [ -n "$extra" ]; then
+    fail "$errors of ${#expected[@]} moves missed their pixel on $kind$extra"
+fi
 
 # Buttons: codes that name no button bring nothing; left, right, middle
 # (the module's own codes) arrive as the buttons the window numbers 1, 3, 2.
