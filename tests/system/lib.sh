@@ -664,7 +664,7 @@ gnome_shell_call() { # METHOD ARGS...
 # periods each gap between presses had beyond its own; a run that stops
 # early, or thins out without such gaps, still fails.
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length ticks periods
     read -r period length < <(click_run_setting)
     wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
@@ -681,8 +681,17 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
             t = $5
         }
         END { print first, t, stall + 0, dropped + 0 }' <<<"$clicks")
-    [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
-    expect_click_run_presses "$presses" "left presses" "$dropped"
+    if read -r ticks periods < <(program_ticks "$period"); then
+        # The program's timer itself says how many ticks the run gave: each
+        # must have arrived, and the periods it ticked through (missed ones
+        # too) make the run's length.
+        expect_click_run_presses "$periods" "the program's timer ($ticks ticks, and $((periods - ticks)) periods missed by a late loop)"
+        [ "$presses" -eq "$ticks" ] || fail "$presses presses arrived of the $ticks ticks the program's timer gave"
+        echo "left presses: $presses, one for each tick of the program's timer"
+    else
+        [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
+        expect_click_run_presses "$presses" "left presses" "$dropped"
+    fi
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
@@ -898,12 +907,32 @@ screenshot() {
 
 DESIGN_QUERY=()
 
+# What the program's timers did, as the tick probe preloaded into it logs
+# it (tests/system/tick_probe.cpp): a test starts the program as
+# `spawn NAME "${TICK_PROBE[@]}" "$build/Project1"` (use_program sets it).
+TICK_PROBE_LOG=$SYSTEM_TEST_TMP/program-ticks.log
+TICK_PROBE=()
+
 # The Linux build in folder BUILD is the program under test: its design is
 # asked of that build's design_query, and it gets a runtime folder of its own.
 use_program() { # BUILD
     DESIGN_QUERY=("$1/design_query")
     [ -x "${DESIGN_QUERY[0]}" ] || fail "no design_query in $1: build the tests' tools"
+    [ -f "$1/tick_probe.so" ] || fail "no tick_probe.so in $1: build the tests' tools"
+    TICK_PROBE=(env "LD_PRELOAD=$1/tick_probe.so${LD_PRELOAD:+ $LD_PRELOAD}" "TICK_PROBE_LOG=$TICK_PROBE_LOG")
     use_own_runtime_dir
+}
+
+# The ticks of the program's last started timer of PERIOD ms, from the tick
+# probe's log: "TICKS PERIODS", the periods that passed by its last tick (a
+# loop that came late to it read several as one tick). Fails without a log.
+program_ticks() { # PERIOD
+    [ -s "$TICK_PROBE_LOG" ] || return 1
+    awk -v period="$1" '
+        $1 == "start" && $4 == period { timer = $2 " " $3; ticks = periods = 0; next }
+        $1 == "start" && $2 " " $3 == timer { timer = "" }
+        $1 == "tick" && $2 " " $3 == timer { ticks++; periods += $5 }
+        END { if (timer == "" && ticks == 0) exit 1; print ticks, periods }' "$TICK_PROBE_LOG"
 }
 
 # The test is of an X11 session, even when run from a Wayland one; with a
@@ -1283,7 +1312,7 @@ start_program_over_target() { # BUILD LOG [TARGET OPTIONS...]
     spawn TARGET "$build/x11_click_target" --geometry "400x400+$((x - 200))+$((y - 200))" --undecorated "$@" \
         --output "$log" --title click-target
     wait_window click-target >/dev/null || fail "the click target did not appear"
-    spawn PROGRAM "$build/Project1"
+    spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
     PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
     wait_framed "$PROGRAM_WINDOW" || fail "the program's window did not settle in its frame"
 }
