@@ -647,6 +647,13 @@ gnome_shell_call() { # METHOD ARGS...
 # within the run, and then none for half a second. Waits for the run to
 # begin and to end. Sets RUN_PRESSES.
 #
+# A program started with the tick probe (TICK_PROBE) tells how many ticks
+# its timer gave: then one press for each must have arrived, and the window
+# holds the periods the timer went through. A loaded machine's late loop
+# takes several periods as one tick, as the program's timers are meant to,
+# which from outside looks just like a click lost on its way; the probe
+# tells the two apart.
+#
 # The target reads each press some time after the program sent it: a
 # compositor that stalls hands on what queued meanwhile in one burst (on a
 # loaded machine Mutter stalls for a quarter of a second and more just after
@@ -664,7 +671,7 @@ gnome_shell_call() { # METHOD ARGS...
 # periods each gap between presses had beyond its own; a run that stops
 # early, or thins out without such gaps, still fails.
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length ticks periods
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
     read -r period length < <(click_run_setting)
     wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
@@ -681,17 +688,8 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
             t = $5
         }
         END { print first, t, stall + 0, dropped + 0 }' <<<"$clicks")
-    if read -r ticks periods < <(program_ticks "$period"); then
-        # The program's timer itself says how many ticks the run gave: each
-        # must have arrived, and the periods it ticked through (missed ones
-        # too) make the run's length.
-        expect_click_run_presses "$periods" "the program's timer ($ticks ticks, and $((periods - ticks)) periods missed by a late loop)"
-        [ "$presses" -eq "$ticks" ] || fail "$presses presses arrived of the $ticks ticks the program's timer gave"
-        echo "left presses: $presses, one for each tick of the program's timer"
-    else
-        [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
-        expect_click_run_presses "$presses" "left presses" "$dropped"
-    fi
+    [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
+    expect_run_presses "$presses" "left presses" "$dropped"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
@@ -933,6 +931,23 @@ program_ticks() { # PERIOD
         $1 == "start" && $2 " " $3 == timer { timer = "" }
         $1 == "tick" && $2 " " $3 == timer { ticks++; periods += $5 }
         END { if (timer == "" && ticks == 0) exit 1; print ticks, periods }' "$TICK_PROBE_LOG"
+}
+
+# Fails unless PRESSES, counted from one click run (set_click_run), are what
+# it gives: with the tick probe, one for each tick of the program's timer,
+# and the periods it went through as many as the run's length holds (the
+# window of expect_click_run_presses); else PRESSES in that window, with
+# DROPPED ticks lost in stalls excused.
+expect_run_presses() { # PRESSES WHAT [DROPPED]
+    local period ticks periods
+    read -r period _ < <(click_run_setting)
+    if read -r ticks periods < <(program_ticks "$period"); then
+        expect_click_run_presses "$periods" "$2: the program's timer ($ticks ticks, and $((periods - ticks)) periods missed by a late loop)"
+        [ "$1" -eq "$ticks" ] || fail "$2: $1 presses arrived of the $ticks ticks the program's timer gave"
+        echo "$2: $1, one for each tick of the program's timer"
+    else
+        expect_click_run_presses "$1" "$2" "${3:-0}"
+    fi
 }
 
 # The test is of an X11 session, even when run from a Wayland one; with a
