@@ -929,7 +929,7 @@ program_ticks() { # PERIOD
     awk -v period="$1" '
         $1 == "start" && $4 == period { timer = $2 " " $3; ticks = periods = 0; next }
         $1 == "start" && $2 " " $3 == timer { timer = "" }
-        $1 == "tick" && $2 " " $3 == timer { ticks++; periods += $5 }
+        $1 == "tick" && $2 " " $3 == timer && $5 > 0 { ticks++; periods += $5 }
         END { if (timer == "" && ticks == 0) exit 1; print ticks, periods }' "$TICK_PROBE_LOG"
 }
 
