@@ -671,23 +671,26 @@ gnome_shell_call() { # METHOD ARGS...
 # periods each gap between presses had beyond its own; a run that stops
 # early, or thins out without such gaps, still fails.
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall stalled dropped period length
     read -r period length < <(click_run_setting)
     wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
-    read -r first last stall dropped < <(awk -v period="$period" '
+    read -r first last stall dropped stalled < <(awk -v period="$period" '
         $1 == "press" {
             if (n++ == 0) first = $5
             else {
                 gap = $5 - t - period * 1000
-                if (gap > stall) stall = gap
+                if (gap > stall) { stall = gap; stalled = n }
                 dropped += int(gap / (period * 1000))
             }
             t = $5
         }
-        END { print first, t, stall + 0, dropped + 0 }' <<<"$clicks")
+        END { print first, t, stall + 0, dropped + 0, stalled + 0 }' <<<"$clicks")
+    # Told before the counts are judged: where a press is missing, the gaps
+    # show when.
+    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms (before press $stalled)"
     [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
     expect_run_presses "$presses" "left presses" "$dropped"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
@@ -697,7 +700,6 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
     # tick's.
     others=$(awk '$1 != (NR % 2 ? "press" : "release") { print "line " NR ": " $0; exit }' <<<"$clicks")
     [ -z "$others" ] || fail "presses and releases out of turn, from $others"
-    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms"
     [ $((last - first)) -le $((length * 1000 + stall)) ] ||
         fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"
     RUN_PRESSES=$presses
