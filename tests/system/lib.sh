@@ -671,12 +671,23 @@ gnome_shell_call() { # METHOD ARGS...
 # periods each gap between presses had beyond its own; a run that stops
 # early, or thins out without such gaps, still fails.
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall stalled dropped period length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall stalled dropped away period length
     read -r period length < <(click_run_setting)
     wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
+    # The compositor may take the pointer off the target for a moment (a
+    # leave, then an enter: sway does so when the output under it changes
+    # its mode), and a click then reaches no window at all; each such moment
+    # excuses the ticks that could have fallen in it. A moment that does not
+    # end, and a drop with no such moment (a session renewal's), excuse
+    # nothing.
+    away=$(lines_after "$log" "$from" press enter leave | awk -v period="$period" '
+        $1 == "press" { begun = 1 }
+        $1 == "leave" && begun { left = $2 }
+        $1 == "enter" && left { away += int(($4 - left) / (period * 1000)) + 1; left = 0 }
+        END { print away + 0 }')
     read -r first last stall dropped stalled < <(awk -v period="$period" '
         $1 == "press" {
             if (n++ == 0) first = $5
@@ -692,7 +703,7 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
     # show when.
     echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms (before press $stalled)"
     [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
-    expect_run_presses "$presses" "left presses" "$dropped"
+    expect_run_presses "$presses" "left presses" "$dropped" "$away"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
@@ -936,17 +947,21 @@ program_ticks() { # PERIOD
 }
 
 # Fails unless PRESSES, counted from one click run (set_click_run), are what
-# it gives: with the tick probe, one for each tick of the program's timer,
-# and the periods it went through as many as the run's length holds (the
-# window of expect_click_run_presses); else PRESSES in that window, with
-# DROPPED ticks lost in stalls excused.
-expect_run_presses() { # PRESSES WHAT [DROPPED]
-    local period ticks periods
+# it gives: with the tick probe, one for each tick of the program's timer
+# (less at most AWAY, ticks that fell while the compositor had taken the
+# pointer off the target: see expect_click_run), and the periods it went
+# through as many as the run's length holds (the window of
+# expect_click_run_presses); else PRESSES in that window, with DROPPED
+# ticks lost in stalls excused.
+expect_run_presses() { # PRESSES WHAT [DROPPED [AWAY]]
+    local period ticks periods away=${4:-0} excused=""
     read -r period _ < <(click_run_setting)
     if read -r ticks periods < <(program_ticks "$period"); then
         expect_click_run_presses "$periods" "$2: the program's timer ($ticks ticks, and $((periods - ticks)) periods missed by a late loop)"
-        [ "$1" -eq "$ticks" ] || fail "$2: $1 presses arrived of the $ticks ticks the program's timer gave"
-        echo "$2: $1, one for each tick of the program's timer"
+        [ "$away" -eq 0 ] || excused=" (at most $away of them while the compositor had the pointer off the target)"
+        [ "$1" -le "$ticks" ] && [ "$1" -ge $((ticks - away)) ] ||
+            fail "$2: $1 presses arrived of the $ticks ticks the program's timer gave$excused"
+        echo "$2: $1 of the $ticks ticks of the program's timer$excused"
     else
         expect_click_run_presses "$1" "$2" "${3:-0}"
     fi
