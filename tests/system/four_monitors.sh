@@ -93,6 +93,6 @@ run_clicks_on_left_monitor() { # WINDOW LOG PRESS
 
 # The run's presses, each with its release.
 left_run_clicks_expected() { # presses releases
-    expect_click_run_presses "$1" "the left monitor's run"
+    expect_run_presses "$1" "the left monitor's run"
     [ "$2" -eq "$1" ] || fail "the left monitor's run gave $1 presses and $2 releases"
 }

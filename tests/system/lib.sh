@@ -675,6 +675,13 @@ gnome_shell_call() { # METHOD ARGS...
 # within the run, and then none for half a second. Waits for the run to
 # begin and to end. Sets RUN_PRESSES.
 #
+# A program started with the tick probe (TICK_PROBE) tells how many ticks
+# its timer gave: then one press for each must have arrived, and the window
+# holds the periods the timer went through. A loaded machine's late loop
+# takes several periods as one tick, as the program's timers are meant to,
+# which from outside looks just like a click lost on its way; the probe
+# tells the two apart.
+#
 # The target reads each press some time after the program sent it: a
 # compositor that stalls hands on what queued meanwhile in one burst (on a
 # loaded machine Mutter stalls for a quarter of a second and more just after
@@ -692,25 +699,39 @@ gnome_shell_call() { # METHOD ARGS...
 # periods each gap between presses had beyond its own; a run that stops
 # early, or thins out without such gaps, still fails.
 expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
-    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall dropped period length
+    local log=$1 from=$2 point="$3 $4" clicks presses releases others first last stall stalled dropped away period length
     read -r period length < <(click_run_setting)
     wait_run_over "$log" "$from"
     clicks=$(lines_after "$log" "$from" press release)
     presses=$(grep -c '^press ' <<<"$clicks" || true)
     releases=$(grep -c '^release ' <<<"$clicks" || true)
-    read -r first last stall dropped < <(awk -v period="$period" '
+    # The compositor may take the pointer off the target for a moment (a
+    # leave, then an enter: sway does so when the output under it changes
+    # its mode), and a click then reaches no window at all; each such moment
+    # excuses the ticks that could have fallen in it. A moment that does not
+    # end, and a drop with no such moment (a session renewal's), excuse
+    # nothing.
+    away=$(lines_after "$log" "$from" press enter leave | awk -v period="$period" '
+        $1 == "press" { begun = 1 }
+        $1 == "leave" && begun { left = $2 }
+        $1 == "enter" && left { away += int(($4 - left) / (period * 1000)) + 1; left = 0 }
+        END { print away + 0 }')
+    read -r first last stall dropped stalled < <(awk -v period="$period" '
         $1 == "press" {
             if (n++ == 0) first = $5
             else {
                 gap = $5 - t - period * 1000
-                if (gap > stall) stall = gap
+                if (gap > stall) { stall = gap; stalled = n }
                 dropped += int(gap / (period * 1000))
             }
             t = $5
         }
-        END { print first, t, stall + 0, dropped + 0 }' <<<"$clicks")
+        END { print first, t, stall + 0, dropped + 0, stalled + 0 }' <<<"$clicks")
+    # Told before the counts are judged: where a press is missing, the gaps
+    # show when.
+    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms (before press $stalled)"
     [ "${5:-}" = --stalls-drop-ticks ] || dropped=0
-    expect_click_run_presses "$presses" "left presses" "$dropped"
+    expect_run_presses "$presses" "left presses" "$dropped" "$away"
     [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
     others=$(grep -v -E "^(press|release) 1 $point " <<<"$clicks" || true)
     [ -z "$others" ] || fail "clicks elsewhere or with other buttons: $others"
@@ -718,7 +739,6 @@ expect_click_run() { # LOG FROM X Y [--stalls-drop-ticks]
     # tick's.
     others=$(awk '$1 != (NR % 2 ? "press" : "release") { print "line " NR ": " $0; exit }' <<<"$clicks")
     [ -z "$others" ] || fail "presses and releases out of turn, from $others"
-    echo "first to last click: $(((last - first) / 1000)) ms, longest stall $((stall / 1000)) ms"
     [ $((last - first)) -le $((length * 1000 + stall)) ] ||
         fail "clicks went on for $(((last - first) / 1000)) ms of a $length ms run (longest stall between presses $((stall / 1000)) ms)"
     RUN_PRESSES=$presses
@@ -928,12 +948,53 @@ screenshot() {
 
 DESIGN_QUERY=()
 
+# What the program's timers did, as the tick probe preloaded into it logs
+# it (tests/system/tick_probe.cpp): a test starts the program as
+# `spawn NAME "${TICK_PROBE[@]}" "$build/Project1"` (use_program sets it).
+TICK_PROBE_LOG=$SYSTEM_TEST_TMP/program-ticks.log
+TICK_PROBE=()
+
 # The Linux build in folder BUILD is the program under test: its design is
 # asked of that build's design_query, and it gets a runtime folder of its own.
 use_program() { # BUILD
     DESIGN_QUERY=("$1/design_query")
     [ -x "${DESIGN_QUERY[0]}" ] || fail "no design_query in $1: build the tests' tools"
+    [ -f "$1/tick_probe.so" ] || fail "no tick_probe.so in $1: build the tests' tools"
+    TICK_PROBE=(env "LD_PRELOAD=$1/tick_probe.so${LD_PRELOAD:+ $LD_PRELOAD}" "TICK_PROBE_LOG=$TICK_PROBE_LOG")
     use_own_runtime_dir
+}
+
+# The ticks of the program's last started timer of PERIOD ms, from the tick
+# probe's log: "TICKS PERIODS", the periods that passed by its last tick (a
+# loop that came late to it read several as one tick). Fails without a log.
+program_ticks() { # PERIOD
+    [ -s "$TICK_PROBE_LOG" ] || return 1
+    awk -v period="$1" '
+        $1 == "start" && $4 == period { timer = $2 " " $3; ticks = periods = 0; next }
+        $1 == "start" && $2 " " $3 == timer { timer = "" }
+        $1 == "tick" && $2 " " $3 == timer && $5 > 0 { ticks++; periods += $5 }
+        END { if (timer == "" && ticks == 0) exit 1; print ticks, periods }' "$TICK_PROBE_LOG"
+}
+
+# Fails unless PRESSES, counted from one click run (set_click_run), are what
+# it gives: with the tick probe, one for each tick of the program's timer
+# (less at most AWAY, ticks that fell while the compositor had taken the
+# pointer off the target: see expect_click_run), and the periods it went
+# through as many as the run's length holds (the window of
+# expect_click_run_presses); else PRESSES in that window, with DROPPED
+# ticks lost in stalls excused.
+expect_run_presses() { # PRESSES WHAT [DROPPED [AWAY]]
+    local period ticks periods away=${4:-0} excused=""
+    read -r period _ < <(click_run_setting)
+    if read -r ticks periods < <(program_ticks "$period"); then
+        expect_click_run_presses "$periods" "$2: the program's timer ($ticks ticks, and $((periods - ticks)) periods missed by a late loop)"
+        [ "$away" -eq 0 ] || excused=" (at most $away of them while the compositor had the pointer off the target)"
+        [ "$1" -le "$ticks" ] && [ "$1" -ge $((ticks - away)) ] ||
+            fail "$2: $1 presses arrived of the $ticks ticks the program's timer gave$excused"
+        echo "$2: $1 of the $ticks ticks of the program's timer$excused"
+    else
+        expect_click_run_presses "$1" "$2" "${3:-0}"
+    fi
 }
 
 # The test is of an X11 session, even when run from a Wayland one; with a
@@ -1313,7 +1374,7 @@ start_program_over_target() { # BUILD LOG [TARGET OPTIONS...]
     spawn TARGET "$build/x11_click_target" --geometry "400x400+$((x - 200))+$((y - 200))" --undecorated "$@" \
         --output "$log" --title click-target
     wait_window click-target >/dev/null || fail "the click target did not appear"
-    spawn PROGRAM "$build/Project1"
+    spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
     PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
     wait_framed "$PROGRAM_WINDOW" || fail "the program's window did not settle in its frame"
 }

@@ -37,7 +37,7 @@ window_on_output 100 100 100 100 "$v0_log"
 window_on_output 2020 100 100 100 "$v1_log"
 v1_window=$SPAWNED_NATIVE
 
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1

@@ -31,7 +31,7 @@ second_log=$SYSTEM_TEST_TMP/second.log
 start_compositor sway 1920x1080 "$build/Project1"
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 program_criterion=$(sway_program_criterion) || fail "no caption from the design"
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1

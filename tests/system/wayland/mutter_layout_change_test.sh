@@ -22,7 +22,7 @@ MUTTER_MORE_MONITORS=1280x1024 start_compositor mutter 1920x1080
 
 start_native_window "$build/wayland_click_target" "$first_log" --fullscreen
 [ "$NATIVE_SIZE" = "1920 1080" ] || fail "the native window on the primary monitor is $NATIVE_SIZE, want 1920 1080"
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 window=$(clicker_window) || fail "the program's window did not appear"
 wait_settled "$window" || fail "the program's window did not settle"
 click_control "$window" CheckBox1

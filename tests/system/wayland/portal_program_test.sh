@@ -26,9 +26,15 @@ start_session_bus portal
 run_program
 expect_refusal "no way in" '^Project1: .*org.gnome.Mutter.RemoteDesktop.*org.freedesktop.portal.Desktop'
 
+# Succeeds once the back end's log has, after line FROM, a session's Start
+# and then a left press.
+pressed_after_start() { # FROM
+    lines_after "$backend_log" "$1" | awk '$1 == "Start" { started = 1 } started && $0 == "NotifyPointerButton button=272 state=1" { found = 1; exit } END { exit !found }'
+}
+
 echo refuse >"$answer"
 start_portal 1920x1080 "$backend_log" "$answer"
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 window=$(clicker_window) || fail "refused: no window came up for the dialog to stand over: $(cat "$backend_log")"
 expect_loss_box "the user refused" 'refused remote control of the pointer (the request was declined); press Stat to ask again'
 expect_dialog_parent refused "$window" "$(backend_dialog_parent "$backend_log")"
@@ -61,7 +67,7 @@ wait_for 10 lines_reach "$backend_log" 0 1 "NotifyPointerButton button=272 state
 wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run of 1000 ms began"
 presses=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
 releases=$(grep -c '^NotifyPointerButton button=272 state=0$' "$backend_log" || true)
-expect_click_run_presses "$presses" "granted"
+expect_run_presses "$presses" "granted"
 [ "$releases" -eq "$presses" ] || fail "$presses presses but $releases releases"
 [ "$(grep -c '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log")" -eq 4 ] ||
     fail "the run's move did not go to 437 611: $(grep Absolute "$backend_log")"
@@ -92,7 +98,7 @@ wait_for 10 lines_reach "$backend_log" 0 1 "NotifyPointerButton button=272 state
 wait_quiet "$backend_log" 500 10 || fail "presses still arrive 10 s after a run of 1000 ms began"
 [ "$(grep -c '^Start ' "$backend_log")" -eq 1 ] || fail "the press did not ask the desktop again: $(head -5 "$backend_log")"
 again=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log" || true)
-expect_click_run_presses "$again" "after the new grant"
+expect_run_presses "$again" "after the new grant"
 grep -q '^NotifyPointerMotionAbsolute stream=42 x=437 y=611$' "$backend_log" || fail "the new session's move went elsewhere"
 
 echo "== the portal stops answering during a run"
@@ -108,9 +114,12 @@ fi
 kill -CONT "$SPAWNED_PORTAL"
 
 echo "== the portal goes away during a run"
+# The stalled portal, running again, still hands on what it held, to the
+# session the stall lost, even after the press of Stat: the run that goes
+# on is the new session's, whose press follows its Start.
 from=$(line_count "$backend_log")
 click_control "$window" Button1
-wait_for 10 lines_reach "$backend_log" "$from" 1 "NotifyPointerButton button=272 state=1" || fail "the run after the stall sent no press"
+wait_for 10 pressed_after_start "$from" || fail "the run after the stall sent no press in a new session: $(lines_after "$backend_log" "$from" | uniq -c | tail -5)"
 stop_spawned "$SPAWNED_PORTAL"
 expect_loss_box "the portal went away" 'the desktop portal went away' || fail "no message box titled Project1 appeared when the portal went away"
 stopped=$(grep -c '^NotifyPointerButton button=272 state=1$' "$backend_log")

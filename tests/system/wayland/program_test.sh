@@ -18,7 +18,7 @@ log=$SYSTEM_TEST_TMP/pointer.log
 if [ "$kind" = kwin ]; then
     start_compositor "$kind" 1920x1080 "$build/Project1"
     # Opened after the program and active, yet below it.
-    spawn PROGRAM "$build/Project1"
+    spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
     window=$(clicker_window) || fail "the program's window did not appear"
     start_native_window "$build/wayland_click_target" "$log" --maximized
     wait_settled "$window" || fail "the program's window did not settle"

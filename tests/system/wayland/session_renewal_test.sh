@@ -76,7 +76,7 @@ portal)
     start_session_bus portal
     echo grant >"$answer"
     start_portal 1920x1080 "$backend_log" "$answer" --clicks "$log"
-    spawn PROGRAM "$build/Project1"
+    spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
     window=$(clicker_window) || fail "the program's window did not appear"
     wait_settled "$window" || fail "the program's window did not settle"
     type_click_run "$window" 500 550

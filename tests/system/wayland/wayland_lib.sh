@@ -180,7 +180,7 @@ hold_seat_pointer() { # PROBE
 start_program_over_native() { # KIND LOG
     start_compositor "$1" 1920x1080 "$build/Project1"
     start_native_window "$build/wayland_click_target" "$2" --fullscreen
-    spawn PROGRAM "$build/Project1"
+    spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
     PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
     wait_settled "$PROGRAM_WINDOW" || fail "the program's window did not settle"
 }
@@ -416,7 +416,7 @@ start_portal_program() { # NAME SOCKET
     # The dialog this start may bring is traced after this line.
     DIALOG_FROM=$(line_count "$SYSTEM_TEST_TMP/gnome-portal.log")
     if [ -z "${PORTAL_PROGRAM+set}" ]; then
-        DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "${TICK_PROBE[@]}" "$build/Project1" 2>"$SYSTEM_TEST_TMP/$1.err"
     else
         DBUS_SESSION_BUS_ADDRESS=unix:path=$2 spawn "$1" "${DESKTOP_RUN[@]}" "${PORTAL_PROGRAM[@]}" 2>"$SYSTEM_TEST_TMP/$1.err"
         follow_into_desktop "$1" "$SYSTEM_TEST_TMP/$1.err"

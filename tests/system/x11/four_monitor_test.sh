@@ -24,7 +24,7 @@ $desk"
 designed=$(design form)
 echo "== the window opens at its design place from the primary's corner: $designed"
 log=$SYSTEM_TEST_TMP/clicks.log
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 window=$(wait_window "$caption") || fail "the program's window did not appear"
 wait_framed "$window" || fail "the window did not settle in its frame"
 read_outer_frame "$window" || fail "openbox reports no frame extents"

@@ -24,7 +24,7 @@ spawn TARGET "$build/x11_click_target" \
     --geometry "${LAYOUT_TARGET_W}x$LAYOUT_TARGET_H+$LAYOUT_TARGET_X+$LAYOUT_TARGET_Y" \
     --undecorated --no-focus --output "$log" --title run-target
 wait_window run-target >/dev/null || fail "the click target did not appear"
-spawn PROGRAM "$build/Project1"
+spawn PROGRAM "${TICK_PROBE[@]}" "$build/Project1"
 PROGRAM_WINDOW=$(clicker_window) || fail "the program's window did not appear"
 wait_framed "$PROGRAM_WINDOW" || fail "the window did not settle in its frame"
 drive_layout_change "$PROGRAM_WINDOW" outer_corner "$log"
